@@ -73,7 +73,9 @@ class HeadlessSystem : public System {
   void Trace(std::string_view text) override;
 
   const std::string& Caption() const { return caption_; }
-  uint32_t clock_ = 0;  // virtual milliseconds; tests may set it
+  // Virtual milliseconds; tests may set it. It starts far from 0, like an uptime counter, so the first
+  // frame wait after start-up returns at once.
+  uint32_t clock_ = 1000000;
 
  private:
   void AddLog(const std::string& kind, std::string_view text);
@@ -82,6 +84,7 @@ class HeadlessSystem : public System {
   std::vector<KeyTimelineEntry> timeline_;
   size_t timeline_next_ = 0;
   bool held_[256] = {};
+  bool pressed_since_query_[256] = {};
   bool override_keys_ = false;
   bool close_pending_ = false;
   int64_t close_at_frame_ = -1;
