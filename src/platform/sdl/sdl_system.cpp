@@ -1,0 +1,255 @@
+#include "platform/sdl/sdl_system.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/surface.h"
+
+namespace platform {
+
+PictureRect FitPicture(int out_w, int out_h, int pic_w, int pic_h) {
+  PictureRect r;
+  if (out_w <= 0 || out_h <= 0 || pic_w <= 0 || pic_h <= 0) {
+    r.w = r.h = 0;
+    return r;
+  }
+  int scale = std::min(out_w / pic_w, out_h / pic_h);
+  if (scale >= 1) {
+    r.w = pic_w * scale;
+    r.h = pic_h * scale;
+  } else {
+    r.whole_multiple = false;
+    // Smaller than the picture: as large as fits, keeping the proportions.
+    if (static_cast<int64_t>(out_w) * pic_h <= static_cast<int64_t>(out_h) * pic_w) {
+      r.w = out_w;
+      r.h = static_cast<int>(static_cast<int64_t>(out_w) * pic_h / pic_w);
+    } else {
+      r.h = out_h;
+      r.w = static_cast<int>(static_cast<int64_t>(out_h) * pic_w / pic_h);
+    }
+  }
+  r.x = (out_w - r.w) / 2;
+  r.y = (out_h - r.h) / 2;
+  return r;
+}
+
+int VirtualKeyFromSdl(int32_t key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 97 + (key - SDLK_KP_1);
+  switch (key) {
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_RETURN: return 13;
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+    case SDLK_LALT: case SDLK_RALT: return 18;
+    case SDLK_PAUSE: return 19;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return 45;
+    case SDLK_DELETE: return 46;
+    case SDLK_KP_0: return 96;
+    default: return 0;
+  }
+}
+
+SdlSystem::SdlSystem() {
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+    throw NoWindowError(std::string("cannot open the window: ") + SDL_GetError());
+  window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  if (renderer_ == nullptr) {
+    std::string error = std::string("cannot open the window: ") + SDL_GetError();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    throw NoWindowError(error);
+  }
+  sound_ = std::make_unique<SdlSound>();
+}
+
+SdlSystem::~SdlSystem() {
+  sound_.reset();
+  DestroyWindow();
+  SDL_Quit();
+}
+
+uint32_t SdlSystem::TimeGetTime() { return SDL_GetTicks(); }
+
+bool SdlSystem::PumpEvents() {
+  SDL_Event event;
+  bool any = false;
+  while (SDL_PollEvent(&event)) {
+    Handle(event);
+    any = true;
+  }
+  // Nothing pending: sleep until an event comes or a millisecond has passed, so that the frame wait,
+  // which pumps until its time is up, does not keep a core busy.
+  if (!any && SDL_WaitEventTimeout(&event, 1)) {
+    Handle(event);
+    while (SDL_PollEvent(&event)) Handle(event);
+  }
+  bool close = close_requested_;
+  close_requested_ = false;
+  return close;
+}
+
+void SdlSystem::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      close_requested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          close_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          Redraw();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The key-up of a key held while the focus goes elsewhere never arrives.
+          held_.fill(false);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The picture held by the renderer is lost; the next frame brings a new one.
+      have_picture_ = false;
+      if (event.type == SDL_RENDER_DEVICE_RESET && texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+      }
+      Redraw();
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& k = event.key.keysym;
+      if (!event.key.repeat &&
+          (k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT) != 0))) {
+        ToggleFullscreen();
+        break;
+      }
+      int vk = VirtualKeyFromSdl(k.sym);
+      if (vk != 0) {
+        held_[vk] = true;
+        pressed_since_query_[vk] = true;
+      }
+      break;
+    }
+    case SDL_KEYUP: {
+      int vk = VirtualKeyFromSdl(event.key.keysym.sym);
+      if (vk != 0) held_[vk] = false;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+int16_t SdlSystem::GetAsyncKeyState(int vk) {
+  if (vk < 0 || vk >= static_cast<int>(held_.size())) return 0;
+  // As the Windows call: the top bit while held, the low bit for a press since the previous query.
+  int state = (held_[vk] ? 0x8000 : 0) | (pressed_since_query_[vk] ? 1 : 0);
+  pressed_since_query_[vk] = false;
+  return static_cast<int16_t>(static_cast<uint16_t>(state));
+}
+
+void SdlSystem::SetCaption(std::string_view caption) {
+  caption_ = std::string(caption);
+  if (window_ != nullptr) SDL_SetWindowTitle(window_, caption_.c_str());
+}
+
+void SdlSystem::ShowWindow() {
+  if (window_ == nullptr) return;
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  Redraw();
+}
+
+bool SdlSystem::Fullscreen() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlSystem::ToggleFullscreen() {
+  if (window_ == nullptr) return;
+  bool to_full = !Fullscreen();
+  if (SDL_SetWindowFullscreen(window_, to_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    SDL_ShowCursor(to_full ? SDL_DISABLE : SDL_ENABLE);
+  Redraw();
+}
+
+void SdlSystem::Present(const Surface& back) {
+  if (renderer_ == nullptr || back.width() <= 0 || back.height() <= 0) return;
+  if (texture_ == nullptr || texture_w_ != back.width() || texture_h_ != back.height()) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, back.width(),
+                                 back.height());
+    if (texture_ == nullptr) return;
+    texture_w_ = back.width();
+    texture_h_ = back.height();
+  }
+  // The surface's 0x00RRGGBB words are the texture's format in memory.
+  SDL_UpdateTexture(texture_, nullptr, back.data(), back.width() * 4);
+  have_picture_ = true;
+  Redraw();
+}
+
+void SdlSystem::Redraw() {
+  if (renderer_ == nullptr) return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (have_picture_ && texture_ != nullptr) {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    PictureRect r = FitPicture(out_w, out_h, texture_w_, texture_h_);
+    SDL_SetTextureScaleMode(texture_, r.whole_multiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlSystem::DestroyWindow() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  have_picture_ = false;
+}
+
+void SdlSystem::MessageBox(std::string_view utf8) {
+  std::string text(utf8);
+  std::fprintf(stderr, "%s: %s\n", caption_.c_str(), text.c_str());
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption_.c_str(), text.c_str(), window_);
+}
+
+void SdlSystem::MciSendString(std::string_view command) { sound_->Command(command); }
+
+void SdlSystem::PlaySoundMemory(const uint8_t* bytes, size_t size, std::string_view) {
+  sound_->PlayMemory(bytes, size);
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// The real platform on SDL2: a resizable window showing the 640 x 480 picture scaled to fit with black
+// bars (whole multiples where they fit; Alt+Enter and F11 toggle full screen), the keyboard as
+// asynchronous key state with the game's virtual-key codes, the millisecond tick, a modal message box,
+// and sound through SdlSound.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/sdl/sdl_sound.h"
+#include "platform/system.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace platform {
+
+// Where the picture goes in an output of out_w x out_h pixels: the largest whole multiple of the picture
+// that fits, centred; when not even one fits, the largest proportional size that does.
+struct PictureRect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool whole_multiple = true;  // drawn with nearest-pixel sampling
+};
+PictureRect FitPicture(int out_w, int out_h, int pic_w, int pic_h);
+
+// The virtual-key code of an SDL key code (letters by their capital, digits, Space, Esc, Enter, the
+// arrows, ...); 0 for keys the game has no code for.
+int VirtualKeyFromSdl(int32_t sdl_keycode);
+
+// Thrown by the constructor when no window can be opened (no display).
+class NoWindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SdlSystem : public System {
+ public:
+  // Opens a hidden 640 x 480 window (shown by ShowWindow) and the sound device; a missing audio device
+  // leaves the game silent.
+  SdlSystem();
+  ~SdlSystem() override;
+  SdlSystem(const SdlSystem&) = delete;
+  SdlSystem& operator=(const SdlSystem&) = delete;
+
+  uint32_t TimeGetTime() override;
+  bool PumpEvents() override;
+  int16_t GetAsyncKeyState(int vk) override;
+  void SetCaption(std::string_view caption) override;
+  void ShowWindow() override;
+  void Present(const Surface& back) override;
+  void DestroyWindow() override;
+  void MessageBox(std::string_view utf8) override;
+  void MciSendString(std::string_view command) override;
+  void PlaySoundMemory(const uint8_t* bytes, size_t size, std::string_view tag) override;
+
+  SDL_Window* Window() const { return window_; }
+  SdlSound& Sound() { return *sound_; }
+  bool Fullscreen() const;
+
+ private:
+  void Handle(const SDL_Event& event);
+  void ToggleFullscreen();
+  // Draws the last uploaded picture into the window again.
+  void Redraw();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0;
+  int texture_h_ = 0;
+  bool have_picture_ = false;
+  bool close_requested_ = false;
+  std::string caption_ = "Quirvane";
+  std::array<bool, 256> held_{};
+  std::array<bool, 256> pressed_since_query_{};
+  std::unique_ptr<SdlSound> sound_;
+};
+
+}  // namespace platform
