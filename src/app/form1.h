@@ -103,6 +103,10 @@ class Form1 : public SettingsState,
   void CarStep(int K);
   void MoveParticles();
   void UpdateStandings();
+  // Set-up: the ghost cars of GhostMode and, in replay mode, the best run in car 0.
+  void LoadGhosts();
+  // The player's finish: the next course may open, the run may become a record, settings are saved.
+  void PlayerFinished();
 
   // ---- race/: picture ----
   void DrawRaceScene();
