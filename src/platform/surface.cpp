@@ -1,0 +1,651 @@
+// The drawing surface. Every public call clips its shape to the surface here; the span, line and copy
+// loops below that are marked "clipped input" never test bounds again.
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/font.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxSide = 1 << 16;
+// Thin lines whose end points all lie within this range are rasterised in exact integer arithmetic;
+// others are first cut to a box kLineMargin around the surface.
+constexpr int64_t kExactLine = int64_t{1} << 29;
+constexpr int64_t kLineMargin = int64_t{1} << 20;
+// Polygon edges whose end points lie within this range step exactly in integers; others are evaluated
+// per row in double precision.
+constexpr int64_t kExactEdge = int64_t{1} << 30;
+// Radii above this count as this (a circle that large is a straight line across any surface).
+constexpr int64_t kMaxRadius = int64_t{1} << 30;
+// Edges held on the stack by a polygon call; a larger call uses a buffer kept by the thread.
+constexpr int kStackEdges = 64;
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  if (a % b != 0 && a > 0) ++q;
+  return q;
+}
+
+bool Within(int64_t v, int64_t limit) { return v >= -limit && v <= limit; }
+
+// Largest k >= 0 with 4 k^2 <= t (t >= 0, t < 2^62).
+int64_t HalfIsqrt(int64_t t) {
+  auto k = static_cast<int64_t>(std::sqrt(static_cast<double>(t)) * 0.5);
+  while (4 * (k + 1) * (k + 1) <= t) ++k;
+  while (k > 0 && 4 * k * k > t) --k;
+  return k;
+}
+
+// A double clamped into [lo, hi] and converted; NaN gives lo.
+int64_t ClampToInt(double v, int64_t lo, int64_t hi) {
+  if (!(v > static_cast<double>(lo))) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  return static_cast<int64_t>(v);
+}
+
+// Unit direction of an angle in degrees, counter-clockwise from +x with y up; multiples of 90 degrees are
+// exact, so a radius at 270 is exactly vertical.
+void Direction(double degrees, double* ux, double* uy) {
+  double d = std::fmod(degrees, 360.0);
+  if (d < 0) d += 360.0;
+  if (d >= 360.0) d -= 360.0;
+  int quadrant = static_cast<int>(d / 90.0);
+  if (quadrant > 3) quadrant = 3;
+  const double rest = d - 90.0 * quadrant;
+  double c = 1.0, s = 0.0;
+  if (rest != 0.0) {
+    const double rad = rest * (3.14159265358979323846 / 180.0);
+    c = std::cos(rad);
+    s = std::sin(rad);
+  }
+  switch (quadrant) {
+    case 0: *ux = c; *uy = s; break;
+    case 1: *ux = -s; *uy = c; break;
+    case 2: *ux = -c; *uy = -s; break;
+    default: *ux = s; *uy = -c; break;
+  }
+}
+
+// One non-horizontal polygon edge, oriented downwards, active on rows [y_begin, y_end). x is the first
+// pixel of the current row whose centre lies at or right of the edge's crossing with the row's centre
+// line. Exact edges step x with an integer remainder; the others are evaluated per row.
+struct Edge {
+  int64_t y_begin, y_end;
+  int64_t x;
+  int64_t q, s, d, r;  // x advances by q per row plus one when the remainder r runs below 0
+  bool exact;
+  double fx0, fy0, fdx, fdy;
+};
+
+// The first pixel column at or right of the crossing of edge (x0,y0)-(x1,y1) (y0 < y1) with the centre
+// of row y, in double precision.
+int64_t CrossingAt(const Edge& e, int64_t y, int64_t width) {
+  const double n = (2.0 * (static_cast<double>(y) - e.fy0) + 1.0) * e.fdx - e.fdy;
+  const double x = e.fx0 + std::ceil(n / (2.0 * e.fdy));
+  return ClampToInt(x, -1, width + 1);
+}
+
+// Builds the edge from a to b into *out; false when it crosses no row centre of the surface.
+bool MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t height, Edge* out) {
+  if (ay == by) return false;
+  if (ay > by) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
+  // Row y is crossed when its centre y + 0.5 lies in [ay, by).
+  Edge e{};
+  e.y_begin = std::max<int64_t>(ay, 0);
+  e.y_end = std::min<int64_t>(by, height);
+  if (e.y_begin >= e.y_end) return false;
+  e.exact = Within(ax, kExactEdge) && Within(ay, kExactEdge) && Within(bx, kExactEdge) && Within(by, kExactEdge);
+  if (e.exact) {
+    // Crossing at row y: ax + ((2(y - ay) + 1) dx - dy) / (2 dy) + 0.5; its ceiling minus 0.5 is
+    // ax + ceil(n / d) with n = (2(y - ay) + 1) dx - dy, d = 2 dy. n grows by 2 dx per row.
+    const int64_t dx = bx - ax, dy = by - ay;
+    e.d = 2 * dy;
+    const int64_t n = (2 * (e.y_begin - ay) + 1) * dx - dy;
+    const int64_t c = CeilDiv(n, e.d);
+    e.x = ax + c;
+    e.r = c * e.d - n;  // in [0, d)
+    e.q = FloorDiv(2 * dx, e.d);
+    e.s = 2 * dx - e.q * e.d;  // in [0, d)
+  } else {
+    e.fx0 = static_cast<double>(ax);
+    e.fy0 = static_cast<double>(ay);
+    e.fdx = static_cast<double>(bx - ax);
+    e.fdy = static_cast<double>(by - ay);
+  }
+  *out = e;
+  return true;
+}
+
+void Advance(Edge& e) {
+  e.x += e.q;
+  e.r -= e.s;
+  if (e.r < 0) {
+    e.x += 1;
+    e.r += e.d;
+  }
+}
+
+// Cuts the segment to the box [x0, x1] x [y0, y1] (Liang-Barsky); false when it misses the box.
+bool ClipSegment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1,
+                 bool* start_moved, bool* end_moved) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  *start_moved = t0 > 0.0;
+  *end_moved = t1 < 1.0;
+  const double sx = ax + t0 * dx, sy = ay + t0 * dy;
+  const double ex = ax + t1 * dx, ey = ay + t1 * dy;
+  ax = sx;
+  ay = sy;
+  bx = ex;
+  by = ey;
+  return true;
+}
+
+// Whether the vector (vx, vy), y up, lies in the counter-clockwise sweep from u1 to u2 (both rays
+// included) of `sweep` degrees.
+struct Sweep {
+  double u1x, u1y, u2x, u2y, degrees;
+  bool Contains(double vx, double vy) const {
+    if (degrees >= 360.0) return true;
+    const double c1 = u1x * vy - u1y * vx;  // u1 x v
+    const double c2 = vx * u2y - vy * u2x;  // v x u2
+    if (degrees <= 180.0) return c1 >= 0.0 && c2 >= 0.0;
+    const double c3 = u2x * vy - u2y * vx;  // u2 x v
+    const double c4 = vx * u1y - vy * u1x;  // v x u1
+    return !(c3 > 0.0 && c4 > 0.0);
+  }
+};
+
+struct TextContext {
+  Surface* surface;
+  uint32_t color;
+};
+
+// Text coverage: the letter colour blended over the pixel by alpha, rounded per channel.
+void BlendGlyphPixel(void* context, int x, int y, uint8_t alpha) {
+  auto* t = static_cast<TextContext*>(context);
+  if (x < 0 || y < 0 || x >= t->surface->width() || y >= t->surface->height() || alpha == 0) return;
+  uint32_t& p = t->surface->data()[static_cast<size_t>(y) * t->surface->width() + x];
+  const uint32_t a = alpha, ia = 255 - alpha;
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t f = (t->color >> shift) & 0xFF, b = (p >> shift) & 0xFF;
+    out |= ((f * a + b * ia + 127) / 255) << shift;
+  }
+  p = out;
+}
+
+}  // namespace
+
+void Surface::Resize(int width, int height, uint32_t color) {
+  width = std::clamp(width, 0, kMaxSide);
+  height = std::clamp(height, 0, kMaxSide);
+  if (width == 0 || height == 0) width = height = 0;
+  width_ = width;
+  height_ = height;
+  pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), color);
+}
+
+uint32_t Surface::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+void Surface::SetPixel(int x, int y, uint32_t color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<size_t>(y) * width_ + x] = color;
+}
+
+// Clipped input: 0 <= y < height, 0 <= x0 <= x1 < width.
+void Surface::FillSpan(int64_t y, int64_t x0, int64_t x1, uint32_t color) {
+  uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
+  std::fill(row + x0, row + x1 + 1, color);
+}
+
+void Surface::FillRect(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max<int64_t>(x1, 0);
+  y1 = std::max<int64_t>(y1, 0);
+  x2 = std::min<int64_t>(x2, width_ - 1);
+  y2 = std::min<int64_t>(y2, height_ - 1);
+  if (x1 > x2 || y1 > y2) return;
+  for (int64_t y = y1; y <= y2; ++y) FillSpan(y, x1, x2, color);
+}
+
+void Surface::FillBox(int x1, int y1, int x2, int y2, uint32_t color) { FillRect(x1, y1, x2, y2, color); }
+
+void Surface::Box(int x1, int y1, int x2, int y2, uint32_t color) {
+  const int64_t xa = std::min(x1, x2), xb = std::max(x1, x2);
+  const int64_t ya = std::min(y1, y2), yb = std::max(y1, y2);
+  if (fill_solid && xb - xa >= 2 && yb - ya >= 2) FillRect(xa + 1, ya + 1, xb - 1, yb - 1, fill_color);
+  FillRect(xa, ya, xb, ya, color);
+  FillRect(xa, yb, xb, yb, color);
+  FillRect(xa, ya, xa, yb, color);
+  FillRect(xb, ya, xb, yb, color);
+}
+
+void Surface::Line(int x1, int y1, int x2, int y2, uint32_t color) {
+  Segment(x1, y1, x2, y2, color, draw_width, false);
+}
+
+void Surface::Segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color, int width,
+                      bool include_end) {
+  if (width < 1 || width_ == 0) return;
+  if (width == 1) {
+    ThinLine(x1, y1, x2, y2, color, include_end);
+  } else {
+    ThickLine(x1, y1, x2, y2, color, width);
+  }
+}
+
+// Step i = 0 .. n - 1 (n with include_end) along the major axis puts its pixel at minor offset
+// f(i) = floor((2 i a + n) / (2 n)), a the minor extent: the nearest pixel, halves away from the start.
+void Surface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color, bool include_end) {
+  if (!Within(x1, kExactLine) || !Within(y1, kExactLine) || !Within(x2, kExactLine) || !Within(y2, kExactLine)) {
+    double ax = static_cast<double>(x1), ay = static_cast<double>(y1);
+    double bx = static_cast<double>(x2), by = static_cast<double>(y2);
+    bool start_moved = false, end_moved = false;
+    if (!ClipSegment(ax, ay, bx, by, -static_cast<double>(kLineMargin), -static_cast<double>(kLineMargin),
+                     static_cast<double>(width_ - 1 + kLineMargin), static_cast<double>(height_ - 1 + kLineMargin),
+                     &start_moved, &end_moved))
+      return;
+    if (start_moved) {
+      x1 = static_cast<int64_t>(std::nearbyint(ax));
+      y1 = static_cast<int64_t>(std::nearbyint(ay));
+    }
+    if (end_moved) {
+      x2 = static_cast<int64_t>(std::nearbyint(bx));
+      y2 = static_cast<int64_t>(std::nearbyint(by));
+    }
+  }
+  const int64_t dx = x2 - x1, dy = y2 - y1;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool x_major = adx >= ady;
+  const int64_t n = x_major ? adx : ady;
+  const int64_t a = x_major ? ady : adx;
+  if (n == 0) {
+    if (include_end && x1 >= 0 && y1 >= 0 && x1 < width_ && y1 < height_) SetPixel(int(x1), int(y1), color);
+    return;
+  }
+  const int64_t major0 = x_major ? x1 : y1, minor0 = x_major ? y1 : x1;
+  const int64_t major_sign = (x_major ? dx : dy) < 0 ? -1 : 1;
+  const int64_t minor_sign = (x_major ? dy : dx) < 0 ? -1 : 1;
+  const int64_t major_len = x_major ? width_ : height_, minor_len = x_major ? height_ : width_;
+
+  int64_t i_lo = 0, i_hi = include_end ? n : n - 1;
+  if (major_sign > 0) {
+    i_lo = std::max(i_lo, -major0);
+    i_hi = std::min(i_hi, major_len - 1 - major0);
+  } else {
+    i_lo = std::max(i_lo, major0 - (major_len - 1));
+    i_hi = std::min(i_hi, major0);
+  }
+  if (i_lo > i_hi) return;
+  // The minor offsets f that stay on the surface, then the steps that have them (f never decreases).
+  int64_t f_lo = minor_sign > 0 ? -minor0 : minor0 - (minor_len - 1);
+  const int64_t f_hi = minor_sign > 0 ? minor_len - 1 - minor0 : minor0;
+  f_lo = std::max<int64_t>(f_lo, 0);
+  if (f_hi < f_lo) return;
+  if (a == 0) {
+    if (f_lo > 0) return;
+  } else {
+    if (f_lo > 0) i_lo = std::max(i_lo, CeilDiv((2 * f_lo - 1) * n, 2 * a));
+    i_hi = std::min(i_hi, CeilDiv((2 * f_hi + 1) * n, 2 * a) - 1);
+  }
+  if (i_lo > i_hi) return;
+
+  // Clipped input from here: every step in [i_lo, i_hi] lands on the surface.
+  const int64_t two_n = 2 * n, two_a = 2 * a;
+  const int64_t t = 2 * i_lo * a + n;
+  int64_t rem = t % two_n;
+  const int64_t f = t / two_n;
+  const int64_t x = x_major ? major0 + major_sign * i_lo : minor0 + minor_sign * f;
+  const int64_t y = x_major ? minor0 + minor_sign * f : major0 + major_sign * i_lo;
+  const int64_t major_step = x_major ? major_sign : major_sign * width_;
+  const int64_t minor_step = x_major ? minor_sign * width_ : minor_sign;
+  uint32_t* p = pixels_.data() + y * width_ + x;
+  for (int64_t i = i_lo;; ++i) {
+    *p = color;
+    if (i == i_hi) break;
+    p += major_step;
+    rem += two_a;
+    if (rem >= two_n) {
+      rem -= two_n;
+      p += minor_step;
+    }
+  }
+}
+
+// Every pixel whose centre lies within width / 2 of the segment. For even widths the segment runs through
+// the top-left corners of its end pixels, so a horizontal line covers exactly `width` rows.
+void Surface::ThickLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color, int width) {
+  const double off = (width % 2 == 0) ? -0.5 : 0.0;
+  const double ax = static_cast<double>(x1) + off, ay = static_cast<double>(y1) + off;
+  const double bx = static_cast<double>(x2) + off, by = static_cast<double>(y2) + off;
+  const double radius = width * 0.5, r2 = radius * radius;
+  const int64_t y_first = ClampToInt(std::floor(std::min(ay, by) - radius), 0, height_);
+  const int64_t y_last = ClampToInt(std::ceil(std::max(ay, by) + radius), -1, height_ - 1);
+  const double dx = bx - ax, dy = by - ay;
+  const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int64_t y = y_first; y <= y_last; ++y) {
+    const double yc = static_cast<double>(y);
+    double lo = inf, hi = -inf;
+    const double ea = yc - ay, eb = yc - by;
+    if (ea * ea <= r2) {
+      const double h = std::sqrt(r2 - ea * ea);
+      lo = std::min(lo, ax - h);
+      hi = std::max(hi, ax + h);
+    }
+    if (eb * eb <= r2) {
+      const double h = std::sqrt(r2 - eb * eb);
+      lo = std::min(lo, bx - h);
+      hi = std::max(hi, bx + h);
+    }
+    if (len2 > 0.0) {
+      // The band: projection onto the segment within [0, len2] and distance from its line <= radius.
+      double band_lo = -inf, band_hi = inf;
+      bool empty = false;
+      if (dx != 0.0) {
+        const double p = ax + (0.0 - ea * dy) / dx, q = ax + (len2 - ea * dy) / dx;
+        band_lo = std::min(p, q);
+        band_hi = std::max(p, q);
+      } else if (!(ea * dy >= 0.0 && ea * dy <= len2)) {
+        empty = true;
+      }
+      if (dy != 0.0) {
+        const double p = ax + (ea * dx - radius * len) / dy, q = ax + (ea * dx + radius * len) / dy;
+        band_lo = std::max(band_lo, std::min(p, q));
+        band_hi = std::min(band_hi, std::max(p, q));
+      } else if (!(std::fabs(ea * dx) <= radius * len)) {
+        empty = true;
+      }
+      if (!empty && band_lo <= band_hi) {
+        lo = std::min(lo, band_lo);
+        hi = std::max(hi, band_hi);
+      }
+    }
+    if (!(lo <= hi)) continue;
+    const int64_t xs = ClampToInt(std::ceil(lo), 0, width_);
+    const int64_t xe = ClampToInt(std::floor(hi), -1, width_ - 1);
+    if (xs <= xe) FillSpan(y, xs, xe, color);
+  }
+}
+
+// The ring and disc of a circle or pie, row by row. With a pen of width w the outline is the ring
+// r - w/2 < d <= r + w/2 and the fill the disc d <= r - w/2; without a pen the fill is d <= r + 1/2.
+// Distances are compared squared and doubled, so every test is exact in integers.
+void Surface::DrawRound(int cx, int cy, int r, uint32_t color, const void* sweep_ptr) {
+  if (r < 0 || width_ == 0) return;
+  const auto* sweep = static_cast<const Sweep*>(sweep_ptr);
+  const int64_t radius = std::min<int64_t>(r, kMaxRadius);
+  const int64_t pen = draw_width >= 1 ? std::min(draw_width, 1 << 20) : 0;
+  const bool fill = fill_solid;
+  const int64_t outer = pen > 0 ? 2 * radius + pen : 2 * radius + 1;      // outline (or fill) limit
+  const int64_t inner = pen > 0 ? 2 * radius - pen : 2 * radius + 1;      // fill limit
+  const int64_t outer2 = outer * outer, inner2 = inner >= 0 ? inner * inner : -1;
+  const int64_t reach = outer / 2 + 1;
+  const int64_t y_first = std::max<int64_t>(int64_t{cy} - reach, 0);
+  const int64_t y_last = std::min<int64_t>(int64_t{cy} + reach, height_ - 1);
+  const uint32_t fill_c = fill_color;
+  auto paint = [&](int64_t y, int64_t x0, int64_t x1, uint32_t c) {
+    x0 = std::max<int64_t>(x0, 0);
+    x1 = std::min<int64_t>(x1, width_ - 1);
+    if (x0 > x1) return;
+    if (!sweep) {
+      FillSpan(y, x0, x1, c);
+      return;
+    }
+    uint32_t* row = pixels_.data() + y * width_;
+    const double vy = static_cast<double>(int64_t{cy} - y);
+    for (int64_t x = x0; x <= x1; ++x)
+      if (sweep->Contains(static_cast<double>(x - cx), vy)) row[x] = c;
+  };
+  for (int64_t y = y_first; y <= y_last; ++y) {
+    const int64_t dy = y - cy, dy4 = 4 * dy * dy;
+    if (dy4 > outer2) continue;
+    const int64_t k_out = HalfIsqrt(outer2 - dy4);
+    const int64_t k_in = (inner2 >= dy4) ? HalfIsqrt(inner2 - dy4) : -1;
+    if (pen == 0) {
+      if (fill) paint(y, cx - k_out, cx + k_out, fill_c);
+      continue;
+    }
+    if (k_in >= 0) {
+      if (fill) paint(y, cx - k_in, cx + k_in, fill_c);
+      paint(y, cx - k_out, cx - k_in - 1, color);
+      paint(y, cx + k_in + 1, cx + k_out, color);
+    } else {
+      paint(y, cx - k_out, cx + k_out, color);
+    }
+  }
+}
+
+void Surface::Circle(int cx, int cy, int r, uint32_t color) { DrawRound(cx, cy, r, color, nullptr); }
+
+void Surface::Pie(int cx, int cy, int r, uint32_t color, double from_deg, double to_deg) {
+  if (r < 0 || width_ == 0 || !std::isfinite(from_deg) || !std::isfinite(to_deg)) return;
+  Sweep sweep{};
+  Direction(from_deg, &sweep.u1x, &sweep.u1y);
+  Direction(to_deg, &sweep.u2x, &sweep.u2y);
+  double degrees = std::fmod(to_deg - from_deg, 360.0);
+  if (degrees <= 0.0) degrees += 360.0;
+  sweep.degrees = degrees;
+  DrawRound(cx, cy, r, color, &sweep);
+  if (draw_width < 1) return;
+  const double radius = static_cast<double>(std::min<int64_t>(r, kMaxRadius));
+  const int64_t e1x = cx + static_cast<int64_t>(std::nearbyint(radius * sweep.u1x));
+  const int64_t e1y = cy - static_cast<int64_t>(std::nearbyint(radius * sweep.u1y));
+  const int64_t e2x = cx + static_cast<int64_t>(std::nearbyint(radius * sweep.u2x));
+  const int64_t e2y = cy - static_cast<int64_t>(std::nearbyint(radius * sweep.u2y));
+  Segment(cx, cy, e1x, e1y, color, draw_width, true);
+  Segment(cx, cy, e2x, e2y, color, draw_width, true);
+}
+
+void Surface::Polygon(const Point* points, int count) { PolyPolygon(points, &count, 1); }
+
+void Surface::PolyPolygon(const Point* points, const int32_t* counts, int polygons) {
+  if (!points || !counts || polygons <= 0 || width_ == 0) return;
+  // Only whole polygons take part; a negative count ends the list.
+  int64_t total = 0;
+  int used = 0;
+  for (; used < polygons; ++used) {
+    if (counts[used] < 0) break;
+    total += counts[used];
+  }
+  if (total == 0) return;
+
+  if (fill_solid) {
+    thread_local std::vector<Edge> big_edges;
+    Edge stack_edges[kStackEdges];
+    Edge* edges = stack_edges;
+    if (total > kStackEdges) {
+      if (big_edges.size() < static_cast<size_t>(total)) big_edges.resize(static_cast<size_t>(total));
+      edges = big_edges.data();
+    }
+    int64_t edge_count = 0, y_first = height_, y_end = 0;
+    const Point* poly = points;
+    for (int k = 0; k < used; ++k) {
+      const int32_t c = counts[k];
+      for (int32_t i = 0; i < c && c >= 2; ++i) {
+        const Point& a = poly[i];
+        const Point& b = poly[(i + 1) % c];
+        if (MakeEdge(a.X, a.Y, b.X, b.Y, height_, &edges[edge_count])) {
+          y_first = std::min(y_first, edges[edge_count].y_begin);
+          y_end = std::max(y_end, edges[edge_count].y_end);
+          ++edge_count;
+        }
+      }
+      poly += c;
+    }
+    thread_local std::vector<int64_t> big_xs;
+    int64_t stack_xs[kStackEdges];
+    int64_t* xs = stack_xs;
+    if (edge_count > kStackEdges) {
+      if (big_xs.size() < static_cast<size_t>(edge_count)) big_xs.resize(static_cast<size_t>(edge_count));
+      xs = big_xs.data();
+    }
+    for (int64_t y = y_first; y < y_end; ++y) {
+      int64_t n = 0;
+      for (int64_t i = 0; i < edge_count; ++i) {
+        Edge& e = edges[i];
+        if (y < e.y_begin || y >= e.y_end) continue;
+        if (e.exact) {
+          xs[n++] = e.x;
+          Advance(e);
+        } else {
+          xs[n++] = CrossingAt(e, y, width_);
+        }
+      }
+      for (int64_t i = 1; i < n; ++i) {  // insertion sort: a handful of crossings per row
+        const int64_t v = xs[i];
+        int64_t j = i;
+        for (; j > 0 && xs[j - 1] > v; --j) xs[j] = xs[j - 1];
+        xs[j] = v;
+      }
+      // Even-odd: pixels from each odd crossing up to (not including) the next.
+      for (int64_t i = 0; i + 1 < n; i += 2) {
+        const int64_t x0 = std::max<int64_t>(xs[i], 0);
+        const int64_t x1 = std::min<int64_t>(xs[i + 1], width_) - 1;
+        if (x0 <= x1) FillSpan(y, x0, x1, fill_color);
+      }
+    }
+  }
+
+  if (draw_width >= 1) {
+    const Point* poly = points;
+    for (int k = 0; k < used; ++k) {
+      const int32_t c = counts[k];
+      for (int32_t i = 0; i < c && c >= 2; ++i) {
+        const Point& a = poly[i];
+        const Point& b = poly[(i + 1) % c];
+        Segment(a.X, a.Y, b.X, b.Y, fore_color, draw_width, false);
+      }
+      poly += c;
+    }
+  }
+}
+
+template <typename PointAt>
+void Surface::Polylines(PointAt point_at, const int32_t* counts, int runs) {
+  if (!counts || runs <= 0 || width_ == 0 || draw_width < 1) return;
+  int64_t index = 0;
+  for (int k = 0; k < runs; ++k) {
+    const int32_t c = counts[k];
+    if (c < 0) return;
+    for (int32_t i = 0; i + 1 < c; ++i) {
+      const Point a = point_at(index + i), b = point_at(index + i + 1);
+      Segment(a.X, a.Y, b.X, b.Y, fore_color, draw_width, false);
+    }
+    index += c;
+  }
+}
+
+void Surface::PolyPolyline(const Point* points, const int32_t* counts, int lines) {
+  if (!points) return;
+  Polylines([points](int64_t i) { return points[i]; }, counts, lines);
+}
+
+void Surface::PolyPolyline(const LineRecord* lines, const int32_t* counts, int count) {
+  if (!lines) return;
+  Polylines(
+      [lines](int64_t i) {
+        const LineRecord& l = lines[i / 2];
+        return (i % 2 == 0) ? Point{l.X1, l.Y1} : Point{l.X2, l.Y2};
+      },
+      counts, count);
+}
+
+void Surface::Text(int x, int y, std::string_view utf8) {
+  const int pixel_size = static_cast<int>(std::nearbyint(font_size * 96.0 / 72.0));
+  TextContext context{this, fore_color};
+  int advance = 0;
+  RenderText(utf8, x, y, pixel_size, BlendGlyphPixel, &context, &advance);
+  const int64_t end = int64_t{x} + advance;
+  current_x = static_cast<int>(std::clamp<int64_t>(end, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+  current_y = y;
+}
+
+// Clips the rectangle of src at (sx, sy) and its destination at (dx, dy) alike, then combines row by row.
+// When src is this surface the rows and columns run in the order that reads every source pixel before
+// it is overwritten.
+template <typename Op>
+void Surface::Combine(int dx, int dy, int w, int h, const Surface& src, int sx, int sy, Op op) {
+  int64_t DX = dx, DY = dy, SX = sx, SY = sy, W = w, H = h;
+  if (W <= 0 || H <= 0) return;
+  const int64_t kx = std::max<int64_t>({0, -DX, -SX});
+  DX += kx;
+  SX += kx;
+  W -= kx;
+  const int64_t ky = std::max<int64_t>({0, -DY, -SY});
+  DY += ky;
+  SY += ky;
+  H -= ky;
+  W = std::min<int64_t>({W, width_ - DX, src.width_ - SX});
+  H = std::min<int64_t>({H, height_ - DY, src.height_ - SY});
+  if (W <= 0 || H <= 0) return;
+  // Clipped input from here.
+  const bool same = &src == this;
+  const bool rows_up = same && DY > SY;
+  const bool cols_left = same && DY == SY && DX > SX;
+  for (int64_t j = 0; j < H; ++j) {
+    const int64_t row = rows_up ? H - 1 - j : j;
+    uint32_t* d = pixels_.data() + (DY + row) * width_ + DX;
+    const uint32_t* s = src.pixels_.data() + (SY + row) * src.width_ + SX;
+    if (cols_left) {
+      for (int64_t i = W - 1; i >= 0; --i) d[i] = op(d[i], s[i]);
+    } else if (same) {
+      for (int64_t i = 0; i < W; ++i) d[i] = op(d[i], s[i]);
+    } else {
+      uint32_t* __restrict dr = d;
+      const uint32_t* __restrict sr = s;
+      for (int64_t i = 0; i < W; ++i) dr[i] = op(dr[i], sr[i]);
+    }
+  }
+}
+
+void Surface::BitBltOr(int dx, int dy, int w, int h, const Surface& src, int sx, int sy) {
+  Combine(dx, dy, w, h, src, sx, sy, [](uint32_t a, uint32_t b) { return a | b; });
+}
+
+void Surface::BitBltAnd(int dx, int dy, int w, int h, const Surface& src, int sx, int sy) {
+  Combine(dx, dy, w, h, src, sx, sy, [](uint32_t a, uint32_t b) { return a & b; });
+}
+
+void Surface::Paste(const Surface& src) {
+  if (&src == this) return;
+  Combine(0, 0, src.width_, src.height_, src, 0, 0, [](uint32_t, uint32_t b) { return b; });
+}
+
+}  // namespace platform
