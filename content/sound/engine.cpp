@@ -114,7 +114,7 @@ const EngineTimbre kAir = {
 // Released accelerator: soft and burbling.
 const EngineTimbre kOff = {
     /*tilt*/ 1.25, {280, 1100}, {160, 400}, {2.0, 0.5},
-    /*half_order*/ 0.45, /*roughness*/ 0.3, /*pitch_jitter*/ 0.02, /*noise*/ 0.15,
+    /*half_order*/ 0.28, /*roughness*/ 0.22, /*pitch_jitter*/ 0.015, /*noise*/ 0.15,
     /*highpass_hz*/ 30, /*top_hz*/ 2200};
 
 double SpeedAt(double t) { return 28.0 * t / 10.0; }
