@@ -224,12 +224,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "object 0 (heights 6940..7020) leaves the menu's side view (-1500..7000)"},
         CheckCase{"RoadBelowTheSideView",
                   [](quirvane::CourseData& d) {
-                    d.Segments = {{0, 0, 0.0f, 1000}, {0, 0, -1.6f, 1000}, {1000, 0, 0.0f, 1000}};
+                    d.Segments = {{0, 0, 0.0f, 2000}, {500, -1600, 0.0f, 1000}};
                   },
-                  "segment 1 (heights 0..-1600) leaves the menu's side view (-1500..7000)"},
+                  "segment 1 (heights -1600..-1600) leaves the menu's side view (-1500..7000)"},
+        CheckCase{"LongDownhill",
+                  [](quirvane::CourseData& d) {
+                    d.Segments = {{0, 0, 0.0f, 1000}, {1000, 500, -0.5f, 1000}};
+                  },
+                  "segment 1 descends by 500: cars fly off it, and it catches a falling car only down to 30 "
+                  "below its start height; use drops between level segments"},
+        CheckCase{"ShortDownhillIsFine",
+                  [](quirvane::CourseData& d) {
+                    d.Segments = {{0, 30, -0.015f, 2000}};
+                    d.Objects[0].Pos = -1;
+                  },
+                  "object 0 can never be hit: it lies before the start line (pos -1)"},
         CheckCase{"LapEndBelowTheStart",
                   [](quirvane::CourseData& d) {
-                    d.Segments = {{0, 0, 0.0f, 1000}, {1000, 0, -0.1f, 1000}};
+                    d.Segments = {{0, 0, 0.0f, 1000}, {1000, -100, 0.0f, 1000}};
                   },
                   "segment 1 ends the lap at height -100, below every road at distance 0 (lowest 0): a car "
                   "crossing the line there falls"}),

@@ -58,6 +58,12 @@ CourseCheck CheckCourse(const CourseData& c) {
     else if (s.Start >= lap || End(s) < 0)
       warn.push_back(Format("segment %zu (%d..%lld) lies outside the lap 0..%lld and is never reached", i, s.Start,
                             (long long)End(s), (long long)lap));
+    // Driving down a slope the road falls away under the car after every move, so the car is in the air
+    // at once; a falling car is caught only while it is no more than 30 below the segment's start.
+    if (s.Length > 0 && double(s.BaseHeight) - EndHeight(s) > 30)
+      warn.push_back(Format("segment %zu descends by %.0f: cars fly off it, and it catches a falling car only down "
+                            "to 30 below its start height; use drops between level segments",
+                            i, Whole(double(s.BaseHeight) - EndHeight(s))));
     if (outside_view(s.BaseHeight) || outside_view(EndHeight(s)))
       warn.push_back(Format("segment %zu (heights %d..%.0f) leaves the menu's side view (%d..%d)", i, s.BaseHeight,
                             Whole(EndHeight(s)), kSideViewLowest, kSideViewHighest));

@@ -22,7 +22,8 @@ struct CourseCheck {
 
 // Looks at a course that the game would load: distances of the lap not covered by any road, objects
 // whose segment index names no segment, objects that can never be hit, heights outside the side view,
-// segments without length or outside the lap, a lap end below every road at the start.
+// segments without length or outside the lap, downhill segments that cannot hold a car, a lap end
+// below every road at the start.
 CourseCheck CheckCourse(const quirvane::CourseData& course);
 
 // The summary and the segment and object tables, then the warnings, as the check command prints them.
