@@ -1,5 +1,6 @@
 // The standings of the cars in the race: finished cars keep their places, the others are ordered by
-// progress (completed laps and distance). Only cars 0 .. Entrants - 1 take part.
+// progress (completed laps and distance). Only cars 0 .. Entrants - 1 take part; Order's places
+// Entrants .. 8 keep what the set-up put there.
 #include <cstdint>
 
 #include "app/numbers.h"
@@ -21,29 +22,48 @@ uint8_t PlaceAt(int v, int entrants) { return static_cast<uint8_t>(MinF(v, entra
 
 void UpdateStandings(RaceState& race, const CourseState& course) {
   const int entrants = race.Entrants < 1 ? 1 : (race.Entrants > 9 ? 9 : race.Entrants);
-  const int finishers = race.Finishers;
 
-  // 1. Provisional placing: finished cars stay, the first unfinished car goes right behind them, every
-  //    further unfinished car is unplaced for now.
+  // 1. Provisional placing. Finished cars stay in the order of their places and hold the first
+  //    places (a car that overtook another in the frame it crossed the line moves up to its finishing
+  //    place); the first unfinished car goes right behind them; every further one is unplaced for now.
+  int finishers = 0;
+  unsigned ranked = 0;  // bit i: car i has its finishing place
+  for (;;) {
+    int next = -1;
+    for (int i = 0; i < entrants; ++i) {
+      if (race.Cars[i].Finished != 1 || (ranked & (1u << i)) != 0) continue;
+      if (next < 0 || race.Cars[i].Place < race.Cars[next].Place) next = i;
+    }
+    if (next < 0) break;
+    ranked |= 1u << next;
+    race.Cars[next].Place = static_cast<uint8_t>(finishers);
+    race.Order[finishers] = static_cast<uint8_t>(next);
+    ++finishers;
+  }
+  // Cars placed in this frame behind the finished ones, in Order(finishers .. finishers + placed - 1).
+  int placed = 0;
   bool first_unfinished = true;
   for (int i = 0; i < entrants; ++i) {
     CarRecord& car = race.Cars[i];
-    if (car.Finished == 1) {
-      if (car.Place < 9) race.Order[car.Place] = static_cast<uint8_t>(i);
-    } else if (first_unfinished) {
+    if (car.Finished == 1) continue;
+    if (first_unfinished) {
       first_unfinished = false;
       car.Place = PlaceAt(finishers, entrants);
-      if (finishers < 9) race.Order[finishers] = static_cast<uint8_t>(i);
+      race.Order[finishers] = static_cast<uint8_t>(i);
+      // The player (and a ghost that is not ranked) stays there; a ranked ghost is inserted below.
+      if (i == 0 || car.RecordTime >= kUnrankedTime) placed = 1;
     } else {
       car.Place = 10;
     }
   }
 
-  // 2. Insertion of the ghosts by progress; a ghost level with a placed car goes in front of it.
+  // 2. Insertion of the ghosts by progress among the cars placed so far; a ghost level with a placed
+  //    car goes in front of it. The walk covers only the places filled in this frame, so finished or
+  //    unranked cars before car i leave no stale entry in it.
   for (int i = 1; i < entrants; ++i) {
     CarRecord& car = race.Cars[i];
     if (car.Finished == 1 || car.RecordTime >= kUnrankedTime) continue;
-    const int last = static_cast<int>(MinF(finishers + i - 1, entrants - 2));
+    const int last = static_cast<int>(MinF(finishers + placed - 1, entrants - 2));
     const double progress = Progress(car, course);
     int j = finishers;
     for (; j <= last; ++j) {
@@ -56,7 +76,8 @@ void UpdateStandings(RaceState& race, const CourseState& course) {
       break;
     }
     car.Place = PlaceAt(j, entrants);
-    if (j < 9) race.Order[j] = static_cast<uint8_t>(i);
+    race.Order[j] = static_cast<uint8_t>(i);
+    ++placed;
   }
 }
 
