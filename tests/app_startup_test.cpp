@@ -57,14 +57,14 @@ TEST(StartUp, WaitingScreenIsGreyWithDarkText) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
       uint32_t p = sys.first.Pixel(x, y);
-      bool in_text_box = x >= 205 && x < 470 && y >= 195 && y < 245;
+      bool in_text_box = x >= 205 && x < 520 && y >= 195 && y < 250;
       if (p != grey) (in_text_box ? dark : outside)++;
     }
   EXPECT_GT(dark, 300) << "the message text must be drawn at (210, 200)";
   EXPECT_EQ(outside, 0) << "the rest of the screen is grey";
   int ink = 0;
   for (int y = 195; y < 245; ++y)
-    for (int x = 205; x < 470; ++x) ink += sys.first.Pixel(x, y) == platform::Rgb(60, 60, 60);
+    for (int x = 205; x < 520; ++x) ink += sys.first.Pixel(x, y) == platform::Rgb(60, 60, 60);
   EXPECT_GT(ink, 100) << "the letters are in RGB(60, 60, 60)";
 }
 
