@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/font.h"
 
 namespace platform {
@@ -24,6 +28,46 @@ constexpr int64_t kExactEdge = int64_t{1} << 30;
 constexpr int64_t kMaxRadius = int64_t{1} << 30;
 // Edges held on the stack by a polygon call; a larger call uses a buffer kept by the thread.
 constexpr int kStackEdges = 64;
+
+// n pixels from p set to c, four at a time where the processor has 128-bit stores.
+inline void FillPixels(uint32_t* p, int64_t n, uint32_t c) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(c));
+  for (; i + 8 <= n; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+  }
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+#endif
+  for (; i < n; ++i) p[i] = c;
+}
+
+enum class CombineOp { Or, And, Copy };
+
+// d[i] = d[i] op s[i] for n pixels of two rows that do not overlap.
+template <CombineOp kOp>
+inline void CombineRow(uint32_t* d, const uint32_t* s, int64_t n) {
+  if constexpr (kOp == CombineOp::Copy) {
+    std::memcpy(d, s, static_cast<size_t>(n) * sizeof(uint32_t));
+    return;
+  }
+  int64_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i r = kOp == CombineOp::Or ? _mm_or_si128(a, b) : _mm_and_si128(a, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
+  }
+#endif
+  for (; i < n; ++i) d[i] = kOp == CombineOp::Or ? (d[i] | s[i]) : (d[i] & s[i]);
+}
+
+template <CombineOp kOp>
+inline uint32_t CombinePixel(uint32_t d, uint32_t s) {
+  return kOp == CombineOp::Or ? (d | s) : kOp == CombineOp::And ? (d & s) : s;
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   int64_t q = a / b;
@@ -45,6 +89,16 @@ int64_t HalfIsqrt(int64_t t) {
   while (4 * (k + 1) * (k + 1) <= t) ++k;
   while (k > 0 && 4 * k * k > t) --k;
   return k;
+}
+
+// The same, starting from the answer k for a nearby t (the previous row of a circle): a few steps
+// usually reach it; otherwise the square root is taken afresh.
+int64_t HalfIsqrtFrom(int64_t t, int64_t k) {
+  if (k < 0) return HalfIsqrt(t);
+  for (int i = 0; i < 4 && k > 0 && 4 * k * k > t; ++i) --k;
+  for (int i = 0; i < 4 && 4 * (k + 1) * (k + 1) <= t; ++i) ++k;
+  if (4 * k * k <= t && 4 * (k + 1) * (k + 1) > t) return k;
+  return HalfIsqrt(t);
 }
 
 // A double clamped into [lo, hi] and converted; NaN gives lo.
@@ -171,20 +225,38 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
   return true;
 }
 
-// Whether the vector (vx, vy), y up, lies in the counter-clockwise sweep from u1 to u2 (both rays
-// included) of `sweep` degrees.
+// The counter-clockwise sweep of `degrees` from direction u1 to u2 (y up), both bounding rays included.
+// With s(u, v) = u x v: v lies in a sweep of at most half a turn when s(u1, v) >= 0 and s(u2, v) <= 0,
+// and in a larger one unless s(u2, v) > 0 and s(u1, v) < 0.
 struct Sweep {
   double u1x, u1y, u2x, u2y, degrees;
-  bool Contains(double vx, double vy) const {
-    if (degrees >= 360.0) return true;
-    const double c1 = u1x * vy - u1y * vx;  // u1 x v
-    const double c2 = vx * u2y - vy * u2x;  // v x u2
-    if (degrees <= 180.0) return c1 >= 0.0 && c2 >= 0.0;
-    const double c3 = u2x * vy - u2y * vx;  // u2 x v
-    const double c4 = vx * u1y - vy * u1x;  // v x u1
-    return !(c3 > 0.0 && c4 > 0.0);
-  }
 };
+
+// s(u, v) for v = (vx, vy); for fixed vy it never decreases or never increases as vx grows.
+inline double Side(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+
+// The part of [a, b] (a <= b) where pred holds, pred being monotone over it; empty when lo > hi.
+template <typename Pred>
+void TrueRange(int64_t a, int64_t b, Pred pred, int64_t* lo, int64_t* hi) {
+  const bool pa = pred(a), pb = pred(b);
+  if (pa == pb) {
+    *lo = pa ? a : 1;
+    *hi = pa ? b : 0;
+    return;
+  }
+  int64_t t = a, f = b;  // pred(t) != pred(f); narrow down to neighbours
+  while (f - t > 1) {
+    const int64_t m = t + (f - t) / 2;
+    (pred(m) == pa ? t : f) = m;
+  }
+  if (pa) {
+    *lo = a;
+    *hi = t;
+  } else {
+    *lo = f;
+    *hi = b;
+  }
+}
 
 struct TextContext {
   Surface* surface;
@@ -228,8 +300,7 @@ void Surface::SetPixel(int x, int y, uint32_t color) {
 
 // Clipped input: 0 <= y < height, 0 <= x0 <= x1 < width.
 void Surface::FillSpan(int64_t y, int64_t x0, int64_t x1, uint32_t color) {
-  uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
-  std::fill(row + x0, row + x1 + 1, color);
+  FillPixels(pixels_.data() + static_cast<size_t>(y) * width_ + x0, x1 - x0 + 1, color);
 }
 
 void Surface::FillRect(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color) {
@@ -326,6 +397,11 @@ void Surface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
   if (i_lo > i_hi) return;
 
   // Clipped input from here: every step in [i_lo, i_hi] lands on the surface.
+  if (a == 0 && x_major) {  // level: one span
+    const int64_t xa = major0 + major_sign * i_lo, xb = major0 + major_sign * i_hi;
+    FillSpan(minor0, std::min(xa, xb), std::max(xa, xb), color);
+    return;
+  }
   const int64_t two_n = 2 * n, two_a = 2 * a;
   const int64_t t = 2 * i_lo * a + n;
   int64_t rem = t % two_n;
@@ -423,20 +499,29 @@ void Surface::DrawRound(int cx, int cy, int r, uint32_t color, const void* sweep
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, width_ - 1);
     if (x0 > x1) return;
-    if (!sweep) {
+    if (!sweep || sweep->degrees >= 360.0) {
       FillSpan(y, x0, x1, c);
       return;
     }
-    uint32_t* row = pixels_.data() + y * width_;
+    // Each side test is monotone along the row, so each holds on one run of the span.
     const double vy = static_cast<double>(int64_t{cy} - y);
-    for (int64_t x = x0; x <= x1; ++x)
-      if (sweep->Contains(static_cast<double>(x - cx), vy)) row[x] = c;
+    int64_t a0, a1, b0, b1;
+    TrueRange(x0, x1, [&](int64_t x) { return Side(sweep->u1x, sweep->u1y, double(x - cx), vy) >= 0.0; }, &a0, &a1);
+    TrueRange(x0, x1, [&](int64_t x) { return Side(sweep->u2x, sweep->u2y, double(x - cx), vy) <= 0.0; }, &b0, &b1);
+    if (sweep->degrees <= 180.0) {
+      const int64_t lo = std::max(a0, b0), hi = std::min(a1, b1);
+      if (lo <= hi) FillSpan(y, lo, hi, c);
+    } else {
+      if (a0 <= a1) FillSpan(y, a0, a1, c);
+      if (b0 <= b1) FillSpan(y, b0, b1, c);
+    }
   };
+  int64_t k_out = -1, k_in = -1;
   for (int64_t y = y_first; y <= y_last; ++y) {
     const int64_t dy = y - cy, dy4 = 4 * dy * dy;
     if (dy4 > outer2) continue;
-    const int64_t k_out = HalfIsqrt(outer2 - dy4);
-    const int64_t k_in = (inner2 >= dy4) ? HalfIsqrt(inner2 - dy4) : -1;
+    k_out = HalfIsqrtFrom(outer2 - dy4, k_out);
+    k_in = (inner2 >= dy4) ? HalfIsqrtFrom(inner2 - dy4, k_in) : -1;
     if (pen == 0) {
       if (fill) paint(y, cx - k_out, cx + k_out, fill_c);
       continue;
@@ -600,8 +685,9 @@ void Surface::Text(int x, int y, std::string_view utf8) {
 // Clips the rectangle of src at (sx, sy) and its destination at (dx, dy) alike, then combines row by row.
 // When src is this surface the rows and columns run in the order that reads every source pixel before
 // it is overwritten.
-template <typename Op>
-void Surface::Combine(int dx, int dy, int w, int h, const Surface& src, int sx, int sy, Op op) {
+template <int kOpIndex>
+void Surface::Combine(int dx, int dy, int w, int h, const Surface& src, int sx, int sy) {
+  constexpr CombineOp kOp = static_cast<CombineOp>(kOpIndex);
   int64_t DX = dx, DY = dy, SX = sx, SY = sy, W = w, H = h;
   if (W <= 0 || H <= 0) return;
   const int64_t kx = std::max<int64_t>({0, -DX, -SX});
@@ -623,29 +709,27 @@ void Surface::Combine(int dx, int dy, int w, int h, const Surface& src, int sx, 
     const int64_t row = rows_up ? H - 1 - j : j;
     uint32_t* d = pixels_.data() + (DY + row) * width_ + DX;
     const uint32_t* s = src.pixels_.data() + (SY + row) * src.width_ + SX;
-    if (cols_left) {
-      for (int64_t i = W - 1; i >= 0; --i) d[i] = op(d[i], s[i]);
-    } else if (same) {
-      for (int64_t i = 0; i < W; ++i) d[i] = op(d[i], s[i]);
+    if (!same || DY != SY) {
+      CombineRow<kOp>(d, s, W);  // different rows never overlap
+    } else if (cols_left) {
+      for (int64_t i = W - 1; i >= 0; --i) d[i] = CombinePixel<kOp>(d[i], s[i]);
     } else {
-      uint32_t* __restrict dr = d;
-      const uint32_t* __restrict sr = s;
-      for (int64_t i = 0; i < W; ++i) dr[i] = op(dr[i], sr[i]);
+      for (int64_t i = 0; i < W; ++i) d[i] = CombinePixel<kOp>(d[i], s[i]);
     }
   }
 }
 
 void Surface::BitBltOr(int dx, int dy, int w, int h, const Surface& src, int sx, int sy) {
-  Combine(dx, dy, w, h, src, sx, sy, [](uint32_t a, uint32_t b) { return a | b; });
+  Combine<static_cast<int>(CombineOp::Or)>(dx, dy, w, h, src, sx, sy);
 }
 
 void Surface::BitBltAnd(int dx, int dy, int w, int h, const Surface& src, int sx, int sy) {
-  Combine(dx, dy, w, h, src, sx, sy, [](uint32_t a, uint32_t b) { return a & b; });
+  Combine<static_cast<int>(CombineOp::And)>(dx, dy, w, h, src, sx, sy);
 }
 
 void Surface::Paste(const Surface& src) {
   if (&src == this) return;
-  Combine(0, 0, src.width_, src.height_, src, 0, 0, [](uint32_t, uint32_t b) { return b; });
+  Combine<static_cast<int>(CombineOp::Copy)>(0, 0, src.width_, src.height_, src, 0, 0);
 }
 
 }  // namespace platform

@@ -118,8 +118,8 @@ class Surface {
   void DrawRound(int cx, int cy, int r, uint32_t color, const void* sweep);
   template <typename PointAt>
   void Polylines(PointAt point_at, const int32_t* counts, int runs);
-  template <typename Op>
-  void Combine(int dx, int dy, int w, int h, const Surface& src, int sx, int sy, Op op);
+  template <int kOp>
+  void Combine(int dx, int dy, int w, int h, const Surface& src, int sx, int sy);
 
   int width_ = 0;
   int height_ = 0;
