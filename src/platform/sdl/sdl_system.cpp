@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/surface.h"
@@ -67,14 +68,43 @@ int VirtualKeyFromSdl(int32_t key) {
   }
 }
 
+namespace {
+
+// True for an OpenGL renderer whose driver is a software rasteriser (Mesa's llvmpipe, softpipe, swrast).
+bool RendersOnTheProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  if (SDL_GL_GetCurrentContext() == nullptr) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const unsigned char* name = get_string(0x1F01);  // GL_RENDERER
+  if (name == nullptr) return false;
+  std::string text(reinterpret_cast<const char*>(name));
+  bool software = text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+                  text.find("Software Rasterizer") != std::string::npos || text.find("swrast") != std::string::npos;
+  return software;
+}
+
+}  // namespace
+
 SdlSystem::SdlSystem() {
+  // No waiting for the display's refresh: the game paces its own frames. The software renderer writes
+  // straight into the window instead of going through an OpenGL texture.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
     throw NoWindowError(std::string("cannot open the window: ") + SDL_GetError());
   window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = window_ ? SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  if (renderer_ != nullptr && RendersOnTheProcessor(renderer_)) {
+    // An OpenGL driver that rasterises on the processor costs several times what SDL's own software
+    // renderer, writing straight into the window, does for one scaled picture.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_ == nullptr && window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     std::string error = std::string("cannot open the window: ") + SDL_GetError();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -93,15 +123,10 @@ SdlSystem::~SdlSystem() {
 uint32_t SdlSystem::TimeGetTime() { return SDL_GetTicks(); }
 
 bool SdlSystem::PumpEvents() {
+  // Every pending event is handled; when none is pending this sleeps until one comes or a millisecond
+  // has passed, so that the frame wait, which pumps until its time is up, does not keep a core busy.
   SDL_Event event;
-  bool any = false;
-  while (SDL_PollEvent(&event)) {
-    Handle(event);
-    any = true;
-  }
-  // Nothing pending: sleep until an event comes or a millisecond has passed, so that the frame wait,
-  // which pumps until its time is up, does not keep a core busy.
-  if (!any && SDL_WaitEventTimeout(&event, 1)) {
+  if (SDL_WaitEventTimeout(&event, 1)) {
     Handle(event);
     while (SDL_PollEvent(&event)) Handle(event);
   }

@@ -61,7 +61,7 @@ class SdlSystem : public System {
   void MciSendString(std::string_view command) override;
   void PlaySoundMemory(const uint8_t* bytes, size_t size, std::string_view tag) override;
 
-  SDL_Window* Window() const { return window_; }
+  SDL_Window* SdlWindow() const { return window_; }
   SdlSound& Sound() { return *sound_; }
   bool Fullscreen() const;
 

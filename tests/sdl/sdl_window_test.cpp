@@ -1,0 +1,356 @@
+// The SDL window in this process, on a private X server: picture placement and scaling, keyboard state,
+// the close request, full screen, and the frame wait's CPU use.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <time.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_system.h"
+#include "platform/surface.h"
+#include "sdl_test_support.h"
+
+namespace {
+
+using namespace sdl_testing;
+using platform::FitPicture;
+using platform::PictureRect;
+
+struct FitCase {
+  int out_w, out_h;
+  PictureRect expected;
+};
+
+TEST(FitPicture, WholeMultiplesCentredWithBarsElseProportional) {
+  const FitCase cases[] = {
+      {640, 480, {0, 0, 640, 480, true}},
+      {1280, 960, {0, 0, 1280, 960, true}},
+      {800, 600, {80, 60, 640, 480, true}},          // 1.25 times: stays at 1, centred
+      {1920, 1080, {320, 60, 1280, 960, true}},      // full HD: twice, bars on all sides
+      {1400, 960, {60, 0, 1280, 960, true}},
+      {1279, 959, {319, 239, 640, 480, true}},       // one pixel short of twice
+      {2560, 1440, {320, 0, 1920, 1440, true}},     // three times: 1440 / 480 = 3
+      {320, 240, {0, 0, 320, 240, false}},           // smaller than the picture: scaled down
+      {320, 400, {0, 80, 320, 240, false}},
+      {600, 240, {140, 0, 320, 240, false}},
+      {1, 1, {0, 0, 1, 0, false}},
+      {0, 480, {0, 0, 0, 0, true}},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h));
+    PictureRect r = FitPicture(c.out_w, c.out_h, 640, 480);
+    EXPECT_EQ(r.x, c.expected.x);
+    EXPECT_EQ(r.y, c.expected.y);
+    EXPECT_EQ(r.w, c.expected.w);
+    EXPECT_EQ(r.h, c.expected.h);
+    if (c.expected.w > 0) {
+      EXPECT_EQ(r.whole_multiple, c.expected.whole_multiple);
+    }
+  }
+}
+
+TEST(VirtualKeys, SdlKeysMapToTheGamesCodes) {
+  const std::pair<int32_t, int> cases[] = {
+      {SDLK_z, 90},        {SDLK_a, 65},     {SDLK_f, 70},   {SDLK_r, 82},    {SDLK_c, 67},
+      {SDLK_g, 71},        {SDLK_b, 66},     {SDLK_s, 83},   {SDLK_n, 78},    {SDLK_SPACE, 32},
+      {SDLK_ESCAPE, 27},   {SDLK_LEFT, 37},  {SDLK_UP, 38},  {SDLK_RIGHT, 39}, {SDLK_DOWN, 40},
+      {SDLK_0, 48},        {SDLK_9, 57},     {SDLK_RETURN, 13}, {SDLK_F1, 112}, {SDLK_F12, 123},
+      {SDLK_LSHIFT, 16},   {SDLK_RCTRL, 17}, {SDLK_CAPSLOCK, 0}, {SDLK_AUDIOPLAY, 0},
+  };
+  for (auto [sdl, vk] : cases) EXPECT_EQ(platform::VirtualKeyFromSdl(sdl), vk) << SDL_GetKeyName(sdl);
+}
+
+// A window on a private X server (sound off), with helpers to feed it events and look at it.
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvfb_ = std::make_unique<XvfbServer>("2600x2000x24");
+    setenv("DISPLAY", xvfb_->display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    sys_ = std::make_unique<platform::SdlSystem>();
+    sys_->SetCaption("Quirvane");
+    x_ = std::make_unique<XClient>(xvfb_->display());
+  }
+  void TearDown() override {
+    x_.reset();
+    sys_.reset();
+    xvfb_.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+  }
+
+  void Key(uint32_t type, SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.keysym.mod = mod;
+    e.key.windowID = SDL_GetWindowID(sys_->SdlWindow());
+    SDL_PushEvent(&e);
+  }
+  void WindowEvent(uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(sys_->SdlWindow());
+    SDL_PushEvent(&e);
+  }
+
+  // The window's picture once it shows what check accepts (the X server works on its own time).
+  Picture GrabWhen(const std::function<bool(const Picture&)>& check, int timeout_ms = 5000) {
+    Picture p;
+    WaitUntil(
+        [&] {
+          sys_->PumpEvents();
+          Window w = x_->FindViewable("Quirvane");
+          if (w == 0) return false;
+          p = x_->Grab(w);
+          return p.width > 0 && check(p);
+        },
+        timeout_ms);
+    return p;
+  }
+
+  std::unique_ptr<XvfbServer> xvfb_;
+  std::unique_ptr<platform::SdlSystem> sys_;
+  std::unique_ptr<XClient> x_;
+};
+
+// A picture in which every pixel tells where it is.
+platform::Surface Pattern() {
+  platform::Surface s(640, 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) s.data()[y * 640 + x] = platform::Rgb(x % 256, y % 256, 64 + 64 * (x / 256) + 16 * (y / 256));
+  return s;
+}
+
+// True when the picture shows the pattern at r (whole multiple) and black outside it.
+bool ShowsPattern(const Picture& p, const PictureRect& r, const platform::Surface& pattern, std::string* why) {
+  int scale = r.w / 640;
+  const int probes[][2] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {123, 45}, {320, 240}, {511, 300}};
+  for (auto& pr : probes) {
+    int sx = r.x + pr[0] * scale + scale / 2, sy = r.y + pr[1] * scale + scale / 2;
+    if (p.At(sx, sy) != pattern.Pixel(pr[0], pr[1])) {
+      *why = "picture pixel (" + std::to_string(pr[0]) + "," + std::to_string(pr[1]) + ") at (" + std::to_string(sx) +
+             "," + std::to_string(sy) + ")";
+      return false;
+    }
+  }
+  const int bars[][2] = {{r.x - 1, r.y + r.h / 2}, {r.x + r.w, r.y + r.h / 2}, {r.x + r.w / 2, r.y - 1},
+                         {r.x + r.w / 2, r.y + r.h}};
+  for (auto& b : bars) {
+    if (b[0] < 0 || b[1] < 0 || b[0] >= p.width || b[1] >= p.height) continue;
+    if (p.At(b[0], b[1]) != 0) {
+      *why = "bar at (" + std::to_string(b[0]) + "," + std::to_string(b[1]) + ") not black";
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(SdlWindow, FirstPictureShowsWhenTheWindowIsShownAndScalesWithTheWindow) {
+  const platform::Surface pattern = Pattern();
+  // Presented while still hidden: the picture must appear when the window is shown.
+  sys_->Present(pattern);
+  EXPECT_EQ(x_->FindViewable("Quirvane"), 0u) << "the window showed before ShowWindow";
+  sys_->ShowWindow();
+  std::string why;
+  Picture p = GrabWhen([&](const Picture& pic) { return ShowsPattern(pic, {0, 0, 640, 480, true}, pattern, &why); });
+  EXPECT_EQ(p.width, 640);
+  EXPECT_EQ(p.height, 480);
+  EXPECT_TRUE(ShowsPattern(p, {0, 0, 640, 480, true}, pattern, &why)) << why;
+
+  const std::pair<int, int> sizes[] = {{1280, 960}, {800, 600}, {1000, 980}, {640, 480}};
+  for (auto [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    SDL_SetWindowSize(sys_->SdlWindow(), w, h);
+    PictureRect r = FitPicture(w, h, 640, 480);
+    // A resize shows the last picture again without a new Present.
+    p = GrabWhen([&](const Picture& pic) {
+      return pic.width == w && pic.height == h && ShowsPattern(pic, r, pattern, &why);
+    });
+    EXPECT_EQ(p.width, w);
+    EXPECT_TRUE(ShowsPattern(p, r, pattern, &why)) << why;
+  }
+}
+
+TEST_F(SdlWindow, ShrunkWindowShowsTheWholePictureScaledDown) {
+  platform::Surface half(640, 480, platform::Rgb(255, 0, 0));
+  half.FillBox(320, 0, 639, 479, platform::Rgb(0, 0, 255));
+  sys_->ShowWindow();
+  sys_->Present(half);
+  SDL_SetWindowSize(sys_->SdlWindow(), 320, 400);
+  Picture p = GrabWhen([&](const Picture& pic) {
+    return pic.width == 320 && pic.height == 400 && pic.At(80, 200) == 0xFF0000 && pic.At(240, 200) == 0x0000FF;
+  });
+  ASSERT_EQ(p.width, 320);
+  EXPECT_EQ(p.At(80, 200), 0xFF0000u);
+  EXPECT_EQ(p.At(240, 200), 0x0000FFu);
+  EXPECT_EQ(p.At(160, 40), 0u) << "no bar above the picture";
+  EXPECT_EQ(p.At(160, 360), 0u) << "no bar below the picture";
+}
+
+// Keyboard: a step either delivers events and pumps, or queries a key.
+struct KeyStep {
+  enum Kind { Down, Up, FocusLost, Query } kind;
+  SDL_Keycode sym;      // Down / Up
+  int vk;               // Query
+  int expected;         // Query: 0 = not pressed, 1 = pressed but not held, 2 = held
+};
+
+TEST_F(SdlWindow, AsyncKeyStateSeesHeldKeysAndTapsBetweenQueries) {
+  using K = KeyStep;
+  const std::vector<std::pair<const char*, std::vector<KeyStep>>> cases = {
+      {"held key stays down", {{K::Down, SDLK_z, 0, 0}, {K::Query, 0, 90, 2}, {K::Query, 0, 90, 2}}},
+      {"released after a query", {{K::Down, SDLK_z, 0, 0}, {K::Query, 0, 90, 2}, {K::Up, SDLK_z, 0, 0}, {K::Query, 0, 90, 0}}},
+      {"tap between queries is seen once",
+       {{K::Down, SDLK_SPACE, 0, 0}, {K::Up, SDLK_SPACE, 0, 0}, {K::Query, 0, 32, 1}, {K::Query, 0, 32, 0}}},
+      {"tap seen by its own key only", {{K::Down, SDLK_z, 0, 0}, {K::Up, SDLK_z, 0, 0}, {K::Query, 0, 32, 0}, {K::Query, 0, 90, 1}}},
+      {"lower-case key code gives the capital's code", {{K::Down, SDLK_n, 0, 0}, {K::Query, 0, 78, 2}, {K::Query, 0, 'n', 0}}},
+      {"escape and arrows",
+       {{K::Down, SDLK_ESCAPE, 0, 0}, {K::Down, SDLK_LEFT, 0, 0}, {K::Down, SDLK_DOWN, 0, 0}, {K::Query, 0, 27, 2},
+        {K::Query, 0, 37, 2}, {K::Query, 0, 40, 2}, {K::Query, 0, 38, 0}, {K::Query, 0, 39, 0}}},
+      {"focus lost releases held keys",
+       {{K::Down, SDLK_z, 0, 0}, {K::Query, 0, 90, 2}, {K::FocusLost, 0, 0, 0}, {K::Query, 0, 90, 0}}},
+      {"codes out of range", {{K::Query, 0, -1, 0}, {K::Query, 0, 256, 0}, {K::Query, 0, 100000, 0}}},
+  };
+  for (const auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
+    for (const KeyStep& s : steps) {
+      switch (s.kind) {
+        case K::Down: Key(SDL_KEYDOWN, s.sym); sys_->PumpEvents(); break;
+        case K::Up: Key(SDL_KEYUP, s.sym); sys_->PumpEvents(); break;
+        case K::FocusLost: WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); sys_->PumpEvents(); break;
+        case K::Query: {
+          int16_t v = sys_->GetAsyncKeyState(s.vk);
+          int got = v == 0 ? 0 : (v < 0 ? 2 : 1);
+          EXPECT_EQ(got, s.expected) << "key " << s.vk << " state " << v;
+          break;
+        }
+      }
+    }
+    // Leave every key up and unflagged for the next case.
+    for (SDL_Keycode k : {SDLK_z, SDLK_SPACE, SDLK_n, SDLK_ESCAPE, SDLK_LEFT, SDLK_DOWN}) Key(SDL_KEYUP, k);
+    sys_->PumpEvents();
+    for (int vk = 0; vk < 256; ++vk) sys_->GetAsyncKeyState(vk);
+  }
+}
+
+TEST_F(SdlWindow, CloseRequestIsReportedOnce) {
+  const std::vector<std::pair<const char*, std::function<void()>>> requests = {
+      {"window close", [&] { WindowEvent(SDL_WINDOWEVENT_CLOSE); }},
+      {"quit", [&] {
+         SDL_Event e{};
+         e.type = SDL_QUIT;
+         SDL_PushEvent(&e);
+       }},
+      {"both at once", [&] {
+         WindowEvent(SDL_WINDOWEVENT_CLOSE);
+         SDL_Event e{};
+         e.type = SDL_QUIT;
+         SDL_PushEvent(&e);
+       }},
+  };
+  sys_->ShowWindow();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(sys_->PumpEvents());
+  for (const auto& [name, request] : requests) {
+    SCOPED_TRACE(name);
+    request();
+    EXPECT_TRUE(sys_->PumpEvents());
+    EXPECT_FALSE(sys_->PumpEvents());
+  }
+}
+
+TEST_F(SdlWindow, CloseFromTheWindowSystemReachesThePump) {
+  sys_->ShowWindow();
+  Window w = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    sys_->PumpEvents();
+    return (w = x_->FindViewable("Quirvane")) != 0;
+  }, 5000));
+  x_->RequestClose(w);
+  EXPECT_TRUE(WaitUntil([&] { return sys_->PumpEvents(); }, 5000));
+}
+
+TEST_F(SdlWindow, FullScreenTogglesWithF11AndAltEnter) {
+  sys_->ShowWindow();
+  sys_->Present(Pattern());
+  EXPECT_FALSE(sys_->Fullscreen());
+  Key(SDL_KEYDOWN, SDLK_F11);
+  sys_->PumpEvents();
+  EXPECT_TRUE(sys_->Fullscreen());
+  Key(SDL_KEYUP, SDLK_F11);
+  Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+  sys_->PumpEvents();
+  EXPECT_FALSE(sys_->Fullscreen());
+  Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT);
+  sys_->PumpEvents();
+  EXPECT_TRUE(sys_->Fullscreen());
+  // Enter alone is a key like any other.
+  Key(SDL_KEYDOWN, SDLK_RETURN);
+  sys_->PumpEvents();
+  EXPECT_TRUE(sys_->Fullscreen());
+}
+
+TEST_F(SdlWindow, CaptionAndDestroy) {
+  sys_->SetCaption("Quirvane");
+  sys_->ShowWindow();
+  sys_->Present(Pattern());
+  Window w = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    sys_->PumpEvents();
+    return (w = x_->FindViewable("Quirvane")) != 0;
+  }, 5000));
+  sys_->DestroyWindow();
+  EXPECT_TRUE(WaitUntil([&] { return x_->FindViewable("Quirvane") == 0; }, 5000));
+  // Nothing of the window is used after it is gone.
+  sys_->Present(Pattern());
+  sys_->ShowWindow();
+  sys_->SetCaption("x");
+  EXPECT_FALSE(sys_->PumpEvents());
+}
+
+double ThreadCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+TEST_F(SdlWindow, FrameWaitYieldsTheProcessor) {
+  sys_->ShowWindow();
+  platform::Surface picture = Pattern();
+  // The frame wait as the game runs it: pump until 16 or 17 ms have passed since the last wait.
+  double cpu0 = ThreadCpuSeconds();
+  auto wall0 = Clock::now();
+  uint32_t last = sys_->TimeGetTime();
+  int frames = 0;
+  while (Clock::now() - wall0 < std::chrono::seconds(2)) {
+    uint32_t start = last;
+    last = sys_->TimeGetTime();
+    while (last - start < 17u) {
+      sys_->PumpEvents();
+      last = sys_->TimeGetTime();
+    }
+    ++frames;
+  }
+  double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  double share = (ThreadCpuSeconds() - cpu0) / wall;
+  std::printf("frame wait: %d frames in %.2f s, %.1f %% of a core\n", frames, wall, share * 100);
+  EXPECT_NEAR(frames / wall, 1000.0 / 17, 6);
+  EXPECT_LT(share, 0.25);
+}
+
+TEST(SdlWithoutDisplay, ConstructorFailsClearly) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", ":4031", 1);  // a display no server runs on
+  EXPECT_THROW(platform::SdlSystem sys, platform::NoWindowError);
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
