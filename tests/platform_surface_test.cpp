@@ -722,6 +722,26 @@ TEST_F(SurfaceText, MissingFontDrawsNothingAndRecovers) {
   EXPECT_NE(Art(s), Art(Fresh(80, 30)));
 }
 
+TEST_F(SurfaceText, SwitchingFontsAndSizesComesBackToTheSamePicture) {
+  const std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  auto draw = [](const std::string& font, int size) {
+    platform::SetFontPath(font);
+    Surface s = Fresh(90, 40);
+    s.font_size = size;
+    s.Text(3, 3, "Wait");
+    return Art(s);
+  };
+  const std::string regular12 = draw(kDejaVu, 12);
+  const std::string regular20 = draw(kDejaVu, 20);
+  const std::string bold12 = draw(bold, 12);
+  EXPECT_NE(regular12, regular20);
+  EXPECT_NE(regular12, bold12);
+  EXPECT_EQ(draw(kDejaVu, 12), regular12);
+  EXPECT_EQ(draw(bold, 20), draw(bold, 20));
+  EXPECT_EQ(draw(kDejaVu, 12), regular12);
+  EXPECT_EQ(draw(bold, 12), bold12);
+}
+
 TEST_F(SurfaceText, RelativeFontPathFollowsTheWorkingDirectory) {
   namespace fs = std::filesystem;
   const fs::path base = fs::temp_directory_path() / ("quirvane-font-" + std::to_string(::getpid()));

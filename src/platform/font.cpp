@@ -1,4 +1,4 @@
-// Text through FreeType: one face, read whole into memory on first use and kept. A font that cannot be
+// Text through FreeType: a face is read whole into memory on first use and kept. A font that cannot be
 // loaded is remembered as missing for its path (and working directory), so a screen that prints text
 // every frame does not try the file again every frame.
 #include "platform/font.h"
@@ -21,82 +21,99 @@ namespace {
 constexpr long kMaxFontBytes = 64L << 20;
 constexpr int kMaxPixelSize = 1024;
 
+// The last few faces used, each keyed by its path and, for a relative path, the working directory it
+// was resolved in; a file that failed to load stays in the list as missing.
 class FontCache {
  public:
-  ~FontCache() { Unload(); }
+  ~FontCache() {
+    for (Entry& e : entries_) Drop(e);
+    if (library_) FT_Done_FreeType(library_);
+  }
 
   void SetPath(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (path == path_) return;
     path_ = path;
-    attempted_ = false;
   }
 
   std::mutex& mutex() { return mutex_; }
 
-  // The face at pixel_size, loading it when the path or (for a relative path) the working directory
-  // changed since the last attempt; null when there is no font. Call with the mutex held.
+  // The current face at pixel_size; null when there is no font. Call with the mutex held.
   FT_Face Face(int pixel_size) {
     const bool relative = path_.empty() || path_[0] != '/';
     char cwd[4096];
     cwd[0] = '\0';
     if (relative && !getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
-    if (!attempted_ || (relative && std::strcmp(cwd, attempt_dir_.c_str()) != 0)) {
-      attempted_ = true;
-      attempt_dir_ = relative ? cwd : "";
-      Load();
+    Entry* entry = nullptr;
+    for (Entry& e : entries_)
+      if (e.path == path_ && std::strcmp(e.dir.c_str(), cwd) == 0) entry = &e;
+    if (!entry) {
+      if (entries_.size() < kMaxFaces) {
+        entries_.emplace_back();
+        entry = &entries_.back();
+      } else {
+        entry = &*std::min_element(entries_.begin(), entries_.end(),
+                                   [](const Entry& a, const Entry& b) { return a.last_use < b.last_use; });
+        Drop(*entry);
+      }
+      entry->path = path_;
+      entry->dir = cwd;
+      Load(*entry);
     }
-    if (!face_) return nullptr;
-    if (pixel_size != size_) {
-      if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixel_size)) != 0) return nullptr;
-      size_ = pixel_size;
+    entry->last_use = ++clock_;
+    if (!entry->face) return nullptr;
+    if (pixel_size != entry->size) {
+      if (FT_Set_Pixel_Sizes(entry->face, 0, static_cast<FT_UInt>(pixel_size)) != 0) return nullptr;
+      entry->size = pixel_size;
     }
-    return face_;
+    return entry->face;
   }
 
  private:
-  void Unload() {
-    if (face_) FT_Done_Face(face_);
-    face_ = nullptr;
-    if (library_) FT_Done_FreeType(library_);
-    library_ = nullptr;
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-    size_ = 0;
+  static constexpr size_t kMaxFaces = 4;
+
+  struct Entry {
+    std::string path, dir;
+    FT_Face face = nullptr;
+    std::vector<unsigned char> bytes;  // the face reads from here
+    int size = 0;
+    uint64_t last_use = 0;
+  };
+
+  static void Drop(Entry& e) {
+    if (e.face) FT_Done_Face(e.face);
+    e.face = nullptr;
+    e.bytes.clear();
+    e.bytes.shrink_to_fit();
+    e.size = 0;
   }
 
-  void Load() {
-    Unload();
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
+  void Load(Entry& e) {
+    std::FILE* f = std::fopen(e.path.c_str(), "rb");
     if (!f) return;
-    std::vector<unsigned char> bytes;
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     if (size > 0 && size <= kMaxFontBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-      bytes.resize(static_cast<size_t>(size));
-      if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+      e.bytes.resize(static_cast<size_t>(size));
+      if (std::fread(e.bytes.data(), 1, e.bytes.size(), f) != e.bytes.size()) e.bytes.clear();
     }
     std::fclose(f);
-    if (bytes.empty()) return;
-    if (FT_Init_FreeType(&library_) != 0) {
+    if (e.bytes.empty()) return;
+    if (!library_ && FT_Init_FreeType(&library_) != 0) {
       library_ = nullptr;
+      Drop(e);
       return;
     }
-    bytes_ = std::move(bytes);
-    if (FT_New_Memory_Face(library_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0, &face_) != 0) {
-      face_ = nullptr;
-      Unload();
+    if (FT_New_Memory_Face(library_, e.bytes.data(), static_cast<FT_Long>(e.bytes.size()), 0, &e.face) != 0) {
+      e.face = nullptr;
+      Drop(e);
     }
   }
 
   std::mutex mutex_;
   std::string path_ = kFontPath;
-  bool attempted_ = false;
-  std::string attempt_dir_;
   FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-  std::vector<unsigned char> bytes_;
-  int size_ = 0;
+  std::vector<Entry> entries_;
+  uint64_t clock_ = 0;
 };
 
 FontCache& Cache() {

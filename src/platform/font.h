@@ -10,9 +10,10 @@ namespace platform {
 // Where Surface::Text looks for its font, relative to the working directory.
 inline constexpr const char* kFontPath = "font/DejaVuSans.ttf";
 
-// Replaces the font file used from now on (the content builder points it at the system copy). The file
-// is read once, on the first text after the change; a file that cannot be loaded is not tried again
-// until the path (or, for a relative path, the working directory) changes.
+// Replaces the font file used from now on (the content builder points it at the system copy). Each file
+// is read once, on its first text, and the last few stay loaded; a file that cannot be loaded is
+// remembered as missing, for its path and (for a relative path) the working directory it was looked
+// for in, and not tried again while it stays among the last few used.
 void SetFontPath(const std::string& path);
 
 // Coverage callback: pixel (x, y) of the text covered by alpha 1..255.
