@@ -2,9 +2,12 @@
 // perspective rule (screen y = 240 + (eye height - h) / s, s = distance / 20 + 1) and the colour fades.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "race/scene_math.h"
 #include "render_support.h"
 
 namespace {
@@ -183,6 +186,50 @@ TEST(RenderScene, NearestBackdropPolygonRepaintedOverParticles) {
       {101, 28, kFloorLine, "left slab edge in the floor-line pen"},
   };
   ExpectProbes(rig, probes, "repaint");
+}
+
+// The backdrop leaves out what nearer rows paint over: the picture and the buffers it leaves must be
+// exactly those of painting every row whole, for eyes anywhere (high, low, far along the lap).
+TEST(RenderBackdrop, SkippingCoveredGroundChangesNoPixel) {
+  std::mt19937 random(20240611);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  const double heights[] = {-32000, -5000, -361, -360, -359, 0, 240, 1640, 5640, 20000};
+  for (int n = 0; n < 300; ++n) {
+    RenderRig plain, skipping;
+    const float pos = static_cast<float>(n % 3 == 0 ? std::nearbyint(uniform(0, 6000)) : uniform(0, 40000));
+    const float height = static_cast<float>(n % 2 == 0 ? heights[n / 2 % 10] : uniform(-32000, 32000));
+    const int32_t lap = static_cast<int32_t>(pos) + static_cast<int32_t>(uniform(-200, 1200));
+    const int colours[6] = {int(uniform(0, 256)), int(uniform(0, 256)), int(uniform(0, 256)),
+                            int(uniform(0, 256)), int(uniform(0, 256)), int(uniform(0, 256))};
+    const uint8_t night = static_cast<uint8_t>(n % 5 == 0);
+    for (RenderRig* rig : {&plain, &skipping}) {
+      rig->form.Cars[0].Pos = pos;
+      rig->form.Cars[0].Height = height;
+      rig->form.LapLength = lap;
+      rig->form.NightMode = night;
+      rig->SetColorA(colours[0], colours[1], colours[2]);
+      rig->SetColorB(colours[3], colours[4], colours[5]);
+      rig->form.PicBack.FillBox(0, 0, 639, 479, Rgb(1, 2, 3));  // a pixel left unpainted would show
+    }
+    quirvane::BackdropSkipsCoveredGround = false;
+    plain.form.DrawBackdrop();
+    quirvane::BackdropSkipsCoveredGround = true;
+    skipping.form.DrawBackdrop();
+
+    const Surface& a = plain.form.PicBack;
+    const Surface& b = skipping.form.PicBack;
+    int differing = 0, fx = 0, fy = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (a.Pixel(x, y) != b.Pixel(x, y) && differing++ == 0) fx = x, fy = y;
+    ASSERT_EQ(differing, 0) << "Pos " << pos << " Height " << height << " LapLength " << lap << " night "
+                            << int(night) << ": first at (" << fx << ", " << fy << ")";
+    EXPECT_EQ(0, std::memcmp(plain.form.PolyPoints, skipping.form.PolyPoints, sizeof plain.form.PolyPoints));
+    EXPECT_EQ(0, std::memcmp(plain.form.PolyCounts, skipping.form.PolyCounts, sizeof plain.form.PolyCounts));
+    EXPECT_EQ(0, std::memcmp(plain.form.RoadLines, skipping.form.RoadLines, sizeof plain.form.RoadLines));
+    EXPECT_EQ(a.fill_color, b.fill_color);
+    EXPECT_EQ(a.fore_color, b.fore_color);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,13 @@
 
 namespace quirvane {
 
+namespace {
+
+inline int32_t MinI(int32_t a, int32_t b) { return a < b ? a : b; }
+inline int32_t MaxI(int32_t a, int32_t b) { return a > b ? a : b; }
+
+}  // namespace
+
 void Form1::DrawBackdrop() {
   Surface& pic = PicBack;
   const float P = Cars[0].Pos;
@@ -15,21 +22,39 @@ void Form1::DrawBackdrop() {
   const int32_t A[3] = {ColorA[0], ColorA[1], ColorA[2]};
   const int32_t B[3] = {ColorB[0], ColorB[1], ColorB[2]};
 
-  pic.FillBox(0, 0, 640, 480, platform::Rgb(A[0], A[1], A[2]));
-
   // Saturating conversions: a lap near the length limit or a car far below the road must not fail.
   const int32_t m = RoundToInt16(P) % 100;
   const int16_t Hs = RoundToInt16(H);
   const int32_t slab_height = SaturateInt16(static_cast<int32_t>(Hs) - 1640);
+
+  // Floor line of each row: its two ends and its height on the screen.
+  int32_t row_xl[10], row_xr[10], row_y[10];
+  for (int I = 0; I < 10; ++I) {
+    const double s = (100 * I + 100 - m) / 20.0 + 1;
+    const double w = 1280 / s;
+    row_xl[I] = Px(320 - w);
+    row_xr[I] = Px(w + 320);
+    row_y[I] = Px((double(H) + 360) / s + 240 - 1);
+  }
+
+  // A side-ground quad with a solid fill and a one-pixel pen sets every pixel of its closed rectangle,
+  // so what a nearer row (drawn later) covers need not be painted before.
+  const bool skip_covered = BackdropSkipsCoveredGround && pic.fill_solid && pic.draw_width == 1;
+  const uint32_t background = platform::Rgb(A[0], A[1], A[2]);
+  if (skip_covered && row_xl[9] >= 0 && row_xr[9] <= 639 && row_xl[9] < row_xr[9] && row_y[9] >= 0 &&
+      row_y[9] <= 479) {
+    pic.FillBox(0, 0, 639, row_y[9] - 1, background);
+    pic.FillBox(row_xl[9] + 1, row_y[9], row_xr[9] - 1, 479, background);
+  } else {
+    pic.FillBox(0, 0, 640, 480, background);
+  }
 
   for (int I = 9; I >= 0; --I) {
     const int32_t d = 100 * I + 100 - m;
     const double s = d / 20.0 + 1;
 
     // Floor line of this row and its two posts.
-    const double w = 1280 / s;
-    const double y = (double(H) + 360) / s + 240 - 1;
-    const int32_t XL = Px(320 - w), XR = Px(w + 320), Y = Px(y);
+    const int32_t XL = row_xl[I], XR = row_xr[I], Y = row_y[I];
     RoadLines[I] = {XL, Y, XR, Y};
     RoadLines[10 + I] = {XL, Y, XL, 0};
     RoadLines[20 + I] = {XR, Y, XR, 0};
@@ -53,7 +78,18 @@ void Form1::DrawBackdrop() {
     pic.fill_color = RgbRound(c[0], c[1], c[2]);
     pic.fore_color = RgbRound(MaxF(static_cast<float>(c[0] - 50.0), 0), MaxF(static_cast<float>(c[1] - 50.0), 0),
                               MaxF(static_cast<float>(c[2] - 50.0), 0));
-    pic.PolyPolygon(PolyPoints, PolyCounts, 2);
+    if (skip_covered && I > 0) {
+      // The quads less the next nearer row's rectangles (its ends lie inside this row's, nearer rows
+      // being wider); the extra edges run along that rectangle's border, which it paints over.
+      const int32_t xl = row_xl[I - 1], xr = row_xr[I - 1];
+      const int32_t yc = MinI(MaxI(Y, row_y[I - 1]), 480);
+      const platform::Point ground[12] = {{0, Y},   {XL, Y},   {XL, 480},  {xl, 480}, {xl, yc},  {0, yc},
+                                          {640, Y}, {XR, Y},   {XR, 480},  {xr, 480}, {xr, yc},  {640, yc}};
+      const int32_t counts[2] = {6, 6};
+      pic.PolyPolygon(ground, counts, 2);
+    } else {
+      pic.PolyPolygon(PolyPoints, PolyCounts, 2);
+    }
 
     // Overhead slabs on every other 100 units of the course, alternating low/outer and high/inner.
     const int32_t course_row = Px(100.0 * I + P);

@@ -16,6 +16,12 @@ inline uint32_t RgbRound(double r, double g, double b) {
   return platform::Rgb(RoundToInt32(r), RoundToInt32(g), RoundToInt32(b));
 }
 
+// The backdrop paints each floor row's side ground only where the next nearer row does not paint
+// over it afterwards, and the background only where the farthest row's side ground does not: the
+// picture is the same pixel for pixel, the fill volume about a quarter. Only with a solid fill and a
+// one-pixel pen (always so in a race); tests turn it off to compare with the plain painting.
+inline bool BackdropSkipsCoveredGround = true;
+
 // The colour of the player's speed s: blue-violet at rest, turning red as the speed rises.
 inline uint32_t SpeedColor(float s) {
   return RgbRound(10.0 * s + 60, 5.0 * s, MaxF(static_cast<float>(180 - 10.0 * s), 0));
