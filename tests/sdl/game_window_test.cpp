@@ -180,6 +180,22 @@ TEST_F(GameInWindow, IdleGameLeavesTheProcessorMostlyFree) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << GameOutput();
 }
 
+TEST_F(GameInWindow, MissingBitmapShowsAMessageBoxAndEndsWithExitCodeOne) {
+  fs::remove(game_.path() / "img" / "att.bmp");
+  auto game = StartGame({"SDL_AUDIODRIVER=dummy"});
+  // The message box is a window of its own, captioned like the game; it waits for the player.
+  Window box = WaitForWindow(*game);
+  ASSERT_NE(box, 0u) << "no message box appeared\n" << GameOutput();
+  SleepMs(300);
+  EXPECT_TRUE(game->Running()) << "the message box did not wait";
+  EXPECT_NE(GameOutput().find("img/att.bmp"), std::string::npos) << GameOutput();
+  int status = CloseAndWait(*game, box);
+  ASSERT_NE(status, -1) << "closing the message box did not end the game";
+  ASSERT_TRUE(WIFEXITED(status)) << GameOutput();
+  EXPECT_EQ(WEXITSTATUS(status), 1) << GameOutput();
+  EXPECT_FALSE(fs::exists(game_.path() / "sdt.dat")) << "settings written after a failed start";
+}
+
 TEST(GameWithoutWindow, CommandLine) {
   struct Case {
     const char* name;

@@ -1,5 +1,6 @@
 // The sound devices on SDL2_mixer, heard through SDL's file-writing audio driver: what the mixer
 // plays is appended to a file in real time, and the tests read it back.
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +24,9 @@ constexpr double kFirstTone = 440;
 constexpr double kSecondTone = 880;
 constexpr double kEffectTone = 1320;
 constexpr double kOtherEffectTone = 660;
+// How long a change takes to reach the file: a buffer of 1024 frames (23 ms), plus room for a busy
+// machine.
+constexpr int kSettleMs = 250;
 
 class SoundDevice : public ::testing::Test {
  protected:
@@ -48,9 +52,9 @@ class SoundDevice : public ::testing::Test {
   // The first output channel over the next ms milliseconds.
   std::vector<double> Listen(int ms) { return FirstChannel(out_.Record(ms, channels_), channels_); }
   std::vector<int16_t> ListenRaw(int ms) { return out_.Record(ms, channels_); }
-  // Lets what was started before reach the file, then listens.
+  // Lets what was mixed before reach the file (with room for a busy machine), then listens.
   std::vector<int16_t> SilenceCheck() {
-    SleepMs(150);
+    SleepMs(kSettleMs);
     return ListenRaw(250);
   }
 
@@ -99,7 +103,7 @@ TEST_F(SoundDevice, PlayStartsAtThePositionInMilliseconds) {
       EXPECT_LT(ToneAmplitude(part, rate_, other), 500);
     }
     Send("stop Engine");
-    SleepMs(100);
+    SleepMs(kSettleMs);
   }
 }
 
@@ -108,7 +112,7 @@ TEST_F(SoundDevice, AnotherPlayOfTheSameAliasReplacesTheFirst) {
   Send("play Engine notify from 0");
   SleepMs(200);
   Send("play Engine notify from 1000");
-  SleepMs(120);
+  SleepMs(kSettleMs);
   std::vector<double> heard = Listen(250);
   EXPECT_GT(ToneAmplitude(heard, rate_, kSecondTone), 8000);
   EXPECT_LT(ToneAmplitude(heard, rate_, kFirstTone), 500) << "the first play went on";
@@ -169,6 +173,11 @@ TEST_F(SoundDevice, ClosedAliasIsSilentAndCanBeOpenedAgain) {
 }
 
 TEST_F(SoundDevice, MidiMusicPlaysThroughTheSynthesiser) {
+  EXPECT_TRUE(Mix_HasMusicDecoder("FLUIDSYNTH")) << "SDL_mixer has no FluidSynth";
+  if (std::getenv("SDL_SOUNDFONTS") == nullptr) {
+    ASSERT_NE(Mix_GetSoundFonts(), nullptr);
+    EXPECT_STREQ(Mix_GetSoundFonts(), platform::kSoundFontPaths[0]);
+  }
   Send("open " + Path("music1.mid") + " alias BGM1");
   Send("play BGM1 notify from 0");
   std::vector<int16_t> heard = ListenRaw(800);
@@ -201,14 +210,13 @@ TEST_F(SoundDevice, MusicEngineAndEffectSoundTogether) {
   Send("play BGM1 notify from 0");
   Send("play Engine notify from 0");
   sound_->PlayMemory(effect.data(), effect.size());
-  SleepMs(150);
-  std::vector<double> heard = Listen(300);
+  std::vector<double> heard = AfterOnset(Listen(600), rate_, 100, 300);
   EXPECT_GT(ToneAmplitude(heard, rate_, kFirstTone), 6000) << "engine missing from the mix";
   EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 6000) << "effect missing from the mix";
 
   // The engine stops; the effect and the music go on.
   Send("stop Engine");
-  SleepMs(150);
+  SleepMs(kSettleMs);
   heard = Listen(300);
   EXPECT_LT(ToneAmplitude(heard, rate_, kFirstTone), 1500);
   EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 6000);
@@ -236,13 +244,13 @@ TEST_F(SoundDevice, StartingAnEffectStopsThePreviousOne) {
   sound_->PlayMemory(first.data(), first.size());
   SleepMs(200);
   sound_->PlayMemory(second.data(), second.size());
-  SleepMs(150);
+  SleepMs(kSettleMs);
   std::vector<double> heard = Listen(300);
   EXPECT_GT(ToneAmplitude(heard, rate_, kOtherEffectTone), 8000);
   EXPECT_LT(ToneAmplitude(heard, rate_, kEffectTone), 500) << "two effects sounded at once";
   // The same image again is played again (from the start).
   sound_->PlayMemory(first.data(), first.size());
-  SleepMs(150);
+  SleepMs(kSettleMs);
   heard = Listen(300);
   EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 8000);
   EXPECT_LT(ToneAmplitude(heard, rate_, kOtherEffectTone), 500);
