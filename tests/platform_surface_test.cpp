@@ -316,6 +316,12 @@ TEST(SurfacePixels, AbsurdCoordinatesAreClipped) {
        {"#.....", ".#....", "..#...", "...#.."}},
       {"diagonal over the whole int range", 6, 4, [=](Surface& s) { s.Line(kMin, kMin, kMax, kMax, kInk); },
        {"#.....", ".#....", "..#...", "...#.."}},
+      {"long line whose first visible step lies a hair below a pixel boundary", 6, 4,
+       [](Surface& s) { s.Line(-912828863, -869467531, 1296943032, 1235335453, kInk); },
+       {"#.....", ".#....", "..#...", "...#.."}},
+      {"another such line, starting near the int minimum", 6, 4,
+       [](Surface& s) { s.Line(-2071072172, -1851151895, 894082875, 799143184, kInk); },
+       {"#.....", ".#....", "..#...", "...#.."}},
       {"line whose far end is at int max stops nowhere on screen", 6, 4,
        [=](Surface& s) { s.Line(2, 1, kMax, 1, kInk); }, {"......", "..####", "......", "......"}},
       {"line entirely off screen", 6, 4, [=](Surface& s) { s.Line(kMin, -5, kMax, -5, kInk); },
@@ -433,6 +439,40 @@ TEST(SurfaceRandom, LinesMatchTheUnclippedWalk) {
     s.Line(int(x1), int(y1), int(x2), int(y2), kInk);
     std::vector<uint8_t> mark(w * h, 0);
     ReferenceLine(mark, w, h, x1, y1, x2, y2);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(s.Pixel(x, y) == kInk, mark[y * w + x] == 1)
+            << "line " << x1 << "," << y1 << " - " << x2 << "," << y2 << " at " << x << "," << y;
+  }
+}
+
+TEST(SurfaceRandom, LinesAcrossTheWholeIntRangeFollowTheRule) {
+  // Too long to walk: the rule is evaluated at each column (or row) of the surface instead.
+  std::mt19937 rng(4321);
+  const int w = 24, h = 16;
+  std::uniform_int_distribution<int64_t> any(INT_MIN, INT_MAX);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int64_t x1 = any(rng), y1 = any(rng), mx = rng() % w, my = rng() % h;
+    // The second point lies beyond a point of the surface, as far as the int range allows.
+    int64_t vx = mx - x1, vy = my - y1;
+    const int shift = int(rng() % 3);
+    vx >>= shift, vy >>= shift;
+    while (mx + vx < INT_MIN || mx + vx > INT_MAX || my + vy < INT_MIN || my + vy > INT_MAX) vx /= 2, vy /= 2;
+    const int64_t x2 = mx + vx, y2 = my + vy;
+    Surface s = Fresh(w, h);
+    s.Line(int(x1), int(y1), int(x2), int(y2), kInk);
+    const int64_t dx = x2 - x1, dy = y2 - y1;
+    const bool x_major = std::llabs(dx) >= std::llabs(dy);
+    const int64_t n = std::max(std::llabs(dx), std::llabs(dy)), a = std::min(std::llabs(dx), std::llabs(dy));
+    std::vector<uint8_t> mark(w * h, 0);
+    for (int64_t m = 0; m < (x_major ? w : h); ++m) {
+      const int64_t i = ((x_major ? dx : dy) < 0) ? (x_major ? x1 : y1) - m : m - (x_major ? x1 : y1);
+      if (i < 0 || i >= n) continue;
+      const int64_t f = static_cast<int64_t>((static_cast<__int128>(2 * i) * a + n) / (2 * n));
+      const int64_t across = x_major ? y1 + (dy < 0 ? -f : f) : x1 + (dx < 0 ? -f : f);
+      if (across < 0 || across >= (x_major ? h : w)) continue;
+      mark[x_major ? across * w + m : m * w + across] = 1;
+    }
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         ASSERT_EQ(s.Pixel(x, y) == kInk, mark[y * w + x] == 1)

@@ -17,13 +17,6 @@ namespace platform {
 namespace {
 
 constexpr int kMaxSide = 1 << 16;
-// Thin lines whose end points all lie within this range are rasterised in exact integer arithmetic;
-// others are first cut to a box kLineMargin around the surface.
-constexpr int64_t kExactLine = int64_t{1} << 29;
-constexpr int64_t kLineMargin = int64_t{1} << 20;
-// Polygon edges whose end points lie within this range step exactly in integers; others are evaluated
-// per row in double precision.
-constexpr int64_t kExactEdge = int64_t{1} << 30;
 // Radii above this count as this (a circle that large is a straight line across any surface).
 constexpr int64_t kMaxRadius = int64_t{1} << 30;
 // Edges held on the stack by a polygon call; a larger call uses a buffer kept by the thread.
@@ -75,13 +68,33 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   return q;
 }
 
-int64_t CeilDiv(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  if (a % b != 0 && a > 0) ++q;
+// floor((a * b + c) / d) and its remainder, for d > 0, |a|, |b| < 2^35 and |c|, d < 2^40, the
+// quotient clamped to +-2^40 (every caller limits it to a smaller range anyway). The product may not fit
+// in 64 bits: the quotient is estimated in double precision, within a unit or two, and then corrected
+// with the remainder, which is small and so comes out exact from wrapping 64-bit arithmetic.
+int64_t FloorMulDiv(int64_t a, int64_t b, int64_t c, int64_t d, int64_t* remainder = nullptr) {
+  constexpr int64_t kLimit = int64_t{1} << 40;
+  const double estimate =
+      std::floor((static_cast<double>(a) * static_cast<double>(b) + static_cast<double>(c)) / static_cast<double>(d));
+  if (estimate > static_cast<double>(kLimit)) return kLimit;
+  if (estimate < -static_cast<double>(kLimit)) return -kLimit;
+  int64_t q = static_cast<int64_t>(estimate);
+  int64_t r = static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b) + static_cast<uint64_t>(c) -
+                                   static_cast<uint64_t>(q) * static_cast<uint64_t>(d));
+  while (r < 0) {
+    --q;
+    r += d;
+  }
+  while (r >= d) {
+    ++q;
+    r -= d;
+  }
+  if (remainder) *remainder = r;
   return q;
 }
 
-bool Within(int64_t v, int64_t limit) { return v >= -limit && v <= limit; }
+// ceil(a * b / d) under the same conditions.
+int64_t CeilMulDiv(int64_t a, int64_t b, int64_t d) { return -FloorMulDiv(-a, b, 0, d); }
 
 // Largest k >= 0 with 4 k^2 <= t (t >= 0, t < 2^62).
 int64_t HalfIsqrt(int64_t t) {
@@ -133,22 +146,12 @@ void Direction(double degrees, double* ux, double* uy) {
 
 // One non-horizontal polygon edge, oriented downwards, active on rows [y_begin, y_end). x is the first
 // pixel of the current row whose centre lies at or right of the edge's crossing with the row's centre
-// line. Exact edges step x with an integer remainder; the others are evaluated per row.
+// line; it steps exactly with an integer remainder.
 struct Edge {
   int64_t y_begin, y_end;
   int64_t x;
   int64_t q, s, d, r;  // x advances by q per row plus one when the remainder r runs below 0
-  bool exact;
-  double fx0, fy0, fdx, fdy;
 };
-
-// The first pixel column at or right of the crossing of edge (x0,y0)-(x1,y1) (y0 < y1) with the centre
-// of row y, in double precision.
-int64_t CrossingAt(const Edge& e, int64_t y, int64_t width) {
-  const double n = (2.0 * (static_cast<double>(y) - e.fy0) + 1.0) * e.fdx - e.fdy;
-  const double x = e.fx0 + std::ceil(n / (2.0 * e.fdy));
-  return ClampToInt(x, -1, width + 1);
-}
 
 // Builds the edge from a to b into *out; false when it crosses no row centre of the surface.
 bool MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t height, Edge* out) {
@@ -162,24 +165,15 @@ bool MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t height, Ed
   e.y_begin = std::max<int64_t>(ay, 0);
   e.y_end = std::min<int64_t>(by, height);
   if (e.y_begin >= e.y_end) return false;
-  e.exact = Within(ax, kExactEdge) && Within(ay, kExactEdge) && Within(bx, kExactEdge) && Within(by, kExactEdge);
-  if (e.exact) {
-    // Crossing at row y: ax + ((2(y - ay) + 1) dx - dy) / (2 dy) + 0.5; its ceiling minus 0.5 is
-    // ax + ceil(n / d) with n = (2(y - ay) + 1) dx - dy, d = 2 dy. n grows by 2 dx per row.
-    const int64_t dx = bx - ax, dy = by - ay;
-    e.d = 2 * dy;
-    const int64_t n = (2 * (e.y_begin - ay) + 1) * dx - dy;
-    const int64_t c = CeilDiv(n, e.d);
-    e.x = ax + c;
-    e.r = c * e.d - n;  // in [0, d)
-    e.q = FloorDiv(2 * dx, e.d);
-    e.s = 2 * dx - e.q * e.d;  // in [0, d)
-  } else {
-    e.fx0 = static_cast<double>(ax);
-    e.fy0 = static_cast<double>(ay);
-    e.fdx = static_cast<double>(bx - ax);
-    e.fdy = static_cast<double>(by - ay);
-  }
+  // Crossing at row y: ax + ((2(y - ay) + 1) dx - dy) / (2 dy) + 0.5; its ceiling minus 0.5 is
+  // ax + ceil(n / d) with n = (2(y - ay) + 1) dx - dy, d = 2 dy. n grows by 2 dx per row.
+  const int64_t dx = bx - ax, dy = by - ay;
+  e.d = 2 * dy;
+  // ceil(n / d) = -floor(-n / d), and the remainder of that floor is ceil(n / d) d - n.
+  const int64_t c = -FloorMulDiv(-(2 * (e.y_begin - ay) + 1), dx, dy, e.d, &e.r);
+  e.x = ax + c;
+  e.q = FloorDiv(2 * dx, e.d);
+  e.s = 2 * dx - e.q * e.d;  // in [0, d)
   *out = e;
   return true;
 }
@@ -191,38 +185,6 @@ void Advance(Edge& e) {
     e.x += 1;
     e.r += e.d;
   }
-}
-
-// Cuts the segment to the box [x0, x1] x [y0, y1] (Liang-Barsky); false when it misses the box.
-bool ClipSegment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1,
-                 bool* start_moved, bool* end_moved) {
-  double t0 = 0.0, t1 = 1.0;
-  const double dx = bx - ax, dy = by - ay;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0.0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-  }
-  *start_moved = t0 > 0.0;
-  *end_moved = t1 < 1.0;
-  const double sx = ax + t0 * dx, sy = ay + t0 * dy;
-  const double ex = ax + t1 * dx, ey = ay + t1 * dy;
-  ax = sx;
-  ay = sy;
-  bx = ex;
-  by = ey;
-  return true;
 }
 
 // The counter-clockwise sweep of `degrees` from direction u1 to u2 (y up), both bounding rays included.
@@ -343,23 +305,6 @@ void Surface::Segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t c
 // Step i = 0 .. n - 1 (n with include_end) along the major axis puts its pixel at minor offset
 // f(i) = floor((2 i a + n) / (2 n)), a the minor extent: the nearest pixel, halves away from the start.
 void Surface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t color, bool include_end) {
-  if (!Within(x1, kExactLine) || !Within(y1, kExactLine) || !Within(x2, kExactLine) || !Within(y2, kExactLine)) {
-    double ax = static_cast<double>(x1), ay = static_cast<double>(y1);
-    double bx = static_cast<double>(x2), by = static_cast<double>(y2);
-    bool start_moved = false, end_moved = false;
-    if (!ClipSegment(ax, ay, bx, by, -static_cast<double>(kLineMargin), -static_cast<double>(kLineMargin),
-                     static_cast<double>(width_ - 1 + kLineMargin), static_cast<double>(height_ - 1 + kLineMargin),
-                     &start_moved, &end_moved))
-      return;
-    if (start_moved) {
-      x1 = static_cast<int64_t>(std::nearbyint(ax));
-      y1 = static_cast<int64_t>(std::nearbyint(ay));
-    }
-    if (end_moved) {
-      x2 = static_cast<int64_t>(std::nearbyint(bx));
-      y2 = static_cast<int64_t>(std::nearbyint(by));
-    }
-  }
   const int64_t dx = x2 - x1, dy = y2 - y1;
   const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const bool x_major = adx >= ady;
@@ -391,8 +336,8 @@ void Surface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
   if (a == 0) {
     if (f_lo > 0) return;
   } else {
-    if (f_lo > 0) i_lo = std::max(i_lo, CeilDiv((2 * f_lo - 1) * n, 2 * a));
-    i_hi = std::min(i_hi, CeilDiv((2 * f_hi + 1) * n, 2 * a) - 1);
+    if (f_lo > 0) i_lo = std::max(i_lo, CeilMulDiv(2 * f_lo - 1, n, 2 * a));
+    i_hi = std::min(i_hi, CeilMulDiv(2 * f_hi + 1, n, 2 * a) - 1);
   }
   if (i_lo > i_hi) return;
 
@@ -403,9 +348,8 @@ void Surface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
     return;
   }
   const int64_t two_n = 2 * n, two_a = 2 * a;
-  const int64_t t = 2 * i_lo * a + n;
-  int64_t rem = t % two_n;
-  const int64_t f = t / two_n;
+  int64_t rem = 0;
+  const int64_t f = FloorMulDiv(2 * i_lo, a, n, two_n, &rem);
   const int64_t x = x_major ? major0 + major_sign * i_lo : minor0 + minor_sign * f;
   const int64_t y = x_major ? minor0 + minor_sign * f : major0 + major_sign * i_lo;
   const int64_t major_step = x_major ? major_sign : major_sign * width_;
@@ -605,12 +549,8 @@ void Surface::PolyPolygon(const Point* points, const int32_t* counts, int polygo
       for (int64_t i = 0; i < edge_count; ++i) {
         Edge& e = edges[i];
         if (y < e.y_begin || y >= e.y_end) continue;
-        if (e.exact) {
-          xs[n++] = e.x;
-          Advance(e);
-        } else {
-          xs[n++] = CrossingAt(e, y, width_);
-        }
+        xs[n++] = e.x;
+        Advance(e);
       }
       for (int64_t i = 1; i < n; ++i) {  // insertion sort: a handful of crossings per row
         const int64_t v = xs[i];

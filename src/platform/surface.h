@@ -35,9 +35,9 @@
 // - BitBltOr / BitBltAnd: combine a w x h rectangle of src at (sx, sy) into (dx, dy) by OR / AND of the
 //   pixel values. Source and destination rectangles are clipped alike.
 //
-// Coordinates anywhere in the int range are safe. Shapes are rasterised exactly while their points stay
-// within +-2^29 (lines) or +-2^30 (polygon edges); beyond that the far parts are computed in double
-// precision, which can move a pixel only where a centre lies within about 1e-6 pixel of an edge.
+// Coordinates anywhere in the int range are safe, and boxes, thin lines, polygons and circles follow
+// these rules exactly for all of them (in integer arithmetic); thick lines and the sides of a pie's
+// sweep are decided in double precision.
 #pragma once
 
 #include <cstdint>
