@@ -62,13 +62,13 @@ Samples RenderSpeedUp() {
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = Time(i), x = t / seconds;
     const double centre = 350.0 * std::pow(12.0, x);
-    band.BandPass(centre, 2.5);
-    band2.BandPass(centre * 1.5, 4.0);
+    band.BandPass(centre, 4.5);
+    band2.BandPass(centre * 1.5, 6.0);
     const double env = std::min(t / 0.05, 1.0) * std::pow(1.0 - x, 0.7);
     const double whoosh = band.Process(rng.Bipolar()) + 0.6 * band2.Process(rng.Bipolar());
     phase += 220.0 * std::pow(4.0, x) / kRate;
     const double tone = std::sin(2 * kPi * phase) + 0.3 * std::sin(4 * kPi * phase);
-    s[i] = env * (whoosh * 1.6 + 0.35 * tone);
+    s[i] = env * (whoosh * 2.2 + 0.35 * tone);
   }
   synth::Fade(s, 0.005, 0.05);
   return s;
