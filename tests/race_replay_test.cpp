@@ -12,8 +12,7 @@
 
 #include "app/form1.h"
 #include "platform/headless/headless_system.h"
-#include "race_support.h"
-#include "test_support.h"
+#include "race_game_support.h"
 
 namespace {
 
@@ -164,88 +163,11 @@ TEST(ReplayInMemory, HeldThroughTheStartAcceleratesFromTheFirstRunningFrame) {
 
 // ---- the whole game ----
 
-// A copy of the game directory with the fixture as course 1 and no ghost or record files.
-class RaceDir : public GameDirCopy {
+// A copy of the game directory with the fixture as course 1.
+class RaceDir : public RaceGameDir {
  public:
-  RaceDir() {
-    fs::remove_all(path() / "gst");
-    fs::remove(path() / "sdt.dat");
-    WriteFile(path() / "crs01.csd", CourseFileBytes(ReplayCourse()));
-  }
-  // The settings file the race reads at start-up.
-  void Settings(uint8_t ghost_mode, uint8_t frame_skip) const {
-    ScopedChdir cd(path());
-    platform::HeadlessSystem sys;
-    quirvane::Form1 form(sys);
-    form.CoursesOpen = 1;
-    form.GhostMode = ghost_mode;
-    form.GhostSet = 0;
-    form.BgmOn = 1;
-    form.SeMode = 2;
-    form.FrameSkip = frame_skip;
-    form.NightMode = 0;
-    form.SaveSettings();
-  }
+  RaceDir() : RaceGameDir(ReplayCourse()) {}
 };
-
-// One race on course 1 from start-up, in replay mode when asked.
-std::unique_ptr<GameRun> RunRace(const fs::path& dir, const std::string& keys, bool replay = false) {
-  auto run = std::make_unique<GameRun>();
-  std::vector<platform::KeyTimelineEntry> timeline;
-  std::string error;
-  if (!platform::ParseKeyScript(keys, &timeline, &error)) throw std::runtime_error(error);
-  run->sys.SetKeyTimeline(std::move(timeline));
-  run->sys.SetCloseAtFrame(12000);
-  ScopedChdir cd(dir);
-  run->form = std::make_unique<quirvane::Form1>(run->sys);
-  run->form->DirectRaceCourse = 1;
-  run->form->ReplayMode = replay ? 1 : 0;
-  run->form->Form_Load();
-  run->sys.Finish();
-  return run;
-}
-
-// A key script from the race clock: Z held from the first pre-start frame when held_at_start, the
-// pre-start lines (frames below 119), then the schedule's events (the clock is 0 in game frame 119).
-std::string KeysFor(const std::vector<int32_t>& schedule, bool held_at_start, const std::string& pre_start = "") {
-  std::ostringstream out;
-  out << "0 " << (held_at_start ? "Z" : "-") << "\n" << pre_start;
-  for (int32_t e : schedule) {
-    const bool release = e >= kReleaseOffset;
-    out << (e - (release ? kReleaseOffset : 0)) + 119 << (release ? " -" : " Z") << "\n";
-  }
-  return out.str();
-}
-
-// The race as the log tells it, for one car.
-struct Outcome {
-  std::vector<std::string> laps;  // "FRAME lap CAR N" lines
-  std::string finish;              // "FRAME finish CAR TIME"
-  int32_t time = -1;
-  int64_t frame = -1;
-};
-
-Outcome OutcomeOf(const GameRun& run, int car) {
-  Outcome out;
-  const std::string lap = " lap " + std::to_string(car) + " ";
-  const std::string fin = " finish " + std::to_string(car) + " ";
-  for (const std::string& line : run.sys.Log()) {
-    if (line.find(lap) != std::string::npos) out.laps.push_back(line);
-    const size_t at = line.find(fin);
-    if (at != std::string::npos && out.frame < 0) {
-      out.finish = line;
-      out.frame = std::stoll(line);
-      out.time = std::stoi(line.substr(at + fin.size()));
-    }
-  }
-  return out;
-}
-
-std::string Laps(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l.substr(0, l.find(' ')) + ";";
-  return out;
-}
 
 struct ReplayCase {
   const char* name;
