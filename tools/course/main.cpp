@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tools/course/course_commands.h"
+#include "tools/course/course_plot.h"
+#include "tools/course/planner.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ const Subcommand kSubcommands[] = {
      course_tool::CompileCommand},
     {"check", "check FILE.csd            validate a course file, print its summary and warnings",
      course_tool::CheckCommand},
+    {"solve", "solve FILE.csd [--out RUN.rpl] [--beam N]  plan a fast run, print its time, laps and events",
+     course_tool::SolveCommand},
+    {"plot", "plot FILE.csd OUT.png [--run RUN.rpl]  draw the course from the side, with a run's path",
+     course_tool::PlotCommand},
 };
 
 int Usage(std::ostream& out, int status) {
