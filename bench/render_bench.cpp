@@ -3,9 +3,25 @@
 // display are measured apart and together, and each layer alone to see where the time goes.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "tests/render_support.h"
+
+// Every allocation of this program is counted, so the benchmark can tell that drawing allocates none.
+namespace {
+std::atomic<int64_t> g_allocations{0};
+}  // namespace
+// Kept out of line, so the compiler does not pair the malloc and free inside them with a new-expression.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -40,14 +56,14 @@ struct BusyFrame {
   RenderRig rig;
   quirvane::Form1& f = rig.form;
 
-  BusyFrame() {
+  explicit BusyFrame(int objects = 24, int particles = 20) {
     f.LapLength = 6000;
     rig.SetColorA(90, 110, 160);
     rig.SetColorB(40, 60, 30);
     // 30 segments of 40 units climbing from the eye onwards, and 10 longer ones on a lower level.
     for (int k = 0; k < 30; ++k) rig.AddSegment(960 + 40 * k, 8 * k, 0.2f, 40);
     for (int k = 0; k < 10; ++k) rig.AddSegment(900 + 120 * k, -300 - 20 * k, -0.15f, 120);
-    for (int j = 0; j < 24; ++j)
+    for (int j = 0; j < objects; ++j)
       rig.AddObject(1000 + 40 * j, 100 + 8 * j, 120, j % 3 == 0 ? -2.0f : 2.5f, static_cast<uint8_t>(j));
     quirvane::CarRecord& me = f.Cars[0];
     me.Pos = 1000;
@@ -60,7 +76,7 @@ struct BusyFrame {
       f.Cars[c].RecordTime = 3000 + c;
       for (int k = 0; k < 3; ++k) f.CarColors[c][k] = static_cast<uint8_t>(40 + 25 * c + 30 * k);
     }
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < particles; ++i)
       f.Particles[i] = {30 + 45 * i, (i % 5) * 60 - 100, i % 3 == 0 ? -2.0f : 3.0f};
     f.Entrants = 9;
     f.FpsCounter[3] = 60;
@@ -91,9 +107,12 @@ void BM_Hud(benchmark::State& state) {
 }
 BENCHMARK(BM_Hud);
 
+// Arguments: objects in view, particles (the busy frame is 24 and 20).
 void BM_WholeFrame(benchmark::State& state) {
-  BusyFrame frame;
+  BusyFrame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  frame.f.DrawHud();  // first use of every buffer
   int banner = 0;
+  const int64_t allocations_before = g_allocations.load();
   for (auto _ : state) {
     SetBannerState(frame.f, banner);
     banner = (banner + 1) % kBannerStates;
@@ -101,8 +120,11 @@ void BM_WholeFrame(benchmark::State& state) {
     frame.f.DrawHud();
     benchmark::DoNotOptimize(frame.f.PicBack.data());
   }
+  const int64_t allocations = g_allocations.load() - allocations_before;
+  state.counters["allocations"] = static_cast<double>(allocations);
+  if (allocations != 0) state.SkipWithError("drawing a frame allocated memory");
 }
-BENCHMARK(BM_WholeFrame);
+BENCHMARK(BM_WholeFrame)->Args({24, 20})->Args({6, 3});
 
 // The layers alone, on the state the whole scene leaves.
 template <void (quirvane::Form1::*Layer)()>
