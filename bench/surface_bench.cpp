@@ -148,7 +148,20 @@ void BM_FramePolygon10(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePolygon10)->Unit(benchmark::kMicrosecond);
 
-void BM_PolyPolyline480(benchmark::State& state) {
+void BM_WipeComb480(benchmark::State& state) {
+  // The screen wipe: 480 level lines in one call, half of them from each side.
+  Surface back(640, 480);
+  std::vector<LineRecord> lines(480);
+  std::vector<int32_t> counts(480, 2);
+  for (int y = 0; y < 480; ++y) lines[y] = y % 2 == 0 ? LineRecord{0, y, 400, y} : LineRecord{640, y, 240, y};
+  for (auto _ : state) {
+    back.PolyPolyline(lines.data(), counts.data(), 480);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WipeComb480)->Unit(benchmark::kMicrosecond);
+
+void BM_DiagonalLines480(benchmark::State& state) {
   Surface back(640, 480);
   std::vector<LineRecord> lines(480);
   std::vector<int32_t> counts(480, 2);
@@ -158,7 +171,7 @@ void BM_PolyPolyline480(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_PolyPolyline480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DiagonalLines480)->Unit(benchmark::kMicrosecond);
 
 void BM_CircleByWidth(benchmark::State& state) {
   Surface back(640, 480);

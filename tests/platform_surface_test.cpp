@@ -353,6 +353,16 @@ TEST(SurfacePixels, AbsurdCoordinatesAreClipped) {
          s.Circle(0, 0, kMax, kInk);
        },
        {"oooooo", "oooooo", "oooooo", "oooooo"}},
+      {"huge ring around the whole surface leaves it untouched", 6, 4,
+       [=](Surface& s) {
+         s.draw_width = 4;
+         s.Circle(3, 2, kMax, kInk);
+         s.Circle(kMin, 0, kMax, kInk);
+       },
+       {"......", "......", "......", "......"}},
+      {"ring of a circle centred far off the left edge crosses the surface", 6, 4,
+       [](Surface& s) { s.Circle(-1000000, 1, 1000003, kInk); },
+       {"...#..", "...#..", "...#..", "...#.."}},
       {"circle centred at the int minimum", 6, 4,
        [=](Surface& s) {
          s.fill_solid = true;

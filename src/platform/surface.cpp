@@ -197,25 +197,25 @@ struct Sweep {
 // s(u, v) for v = (vx, vy); for fixed vy it never decreases or never increases as vx grows.
 inline double Side(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
-// The part of [a, b] (a <= b) where pred holds, pred being monotone over it; empty when lo > hi.
+// The part of [a, b] (a <= b) where pred holds, pred being monotone over it; empty when lo > hi. guess
+// estimates the last x whose answer equals pred(a); it is corrected by testing its neighbours.
 template <typename Pred>
-void TrueRange(int64_t a, int64_t b, Pred pred, int64_t* lo, int64_t* hi) {
+void TrueRange(int64_t a, int64_t b, double guess, Pred pred, int64_t* lo, int64_t* hi) {
   const bool pa = pred(a), pb = pred(b);
   if (pa == pb) {
     *lo = pa ? a : 1;
     *hi = pa ? b : 0;
     return;
   }
-  int64_t t = a, f = b;  // pred(t) != pred(f); narrow down to neighbours
-  while (f - t > 1) {
-    const int64_t m = t + (f - t) / 2;
-    (pred(m) == pa ? t : f) = m;
-  }
+  // The first run is [a, t] with a <= t < b.
+  int64_t t = ClampToInt(std::floor(guess), a, b - 1);
+  while (t > a && pred(t) != pa) --t;
+  while (t + 1 < b && pred(t + 1) == pa) ++t;
   if (pa) {
     *lo = a;
     *hi = t;
   } else {
-    *lo = f;
+    *lo = t + 1;
     *hi = b;
   }
 }
@@ -439,33 +439,60 @@ void Surface::DrawRound(int cx, int cy, int r, uint32_t color, const void* sweep
   const int64_t y_first = std::max<int64_t>(int64_t{cy} - reach, 0);
   const int64_t y_last = std::min<int64_t>(int64_t{cy} + reach, height_ - 1);
   const uint32_t fill_c = fill_color;
-  auto paint = [&](int64_t y, int64_t x0, int64_t x1, uint32_t c) {
+  const bool whole = !sweep || sweep->degrees >= 360.0;
+  // The row's pixels inside the sweep: up to two runs, found once per row.
+  int64_t runs[2][2];
+  int run_count = 0;
+  auto find_runs = [&](int64_t y, int64_t x0, int64_t x1) {
+    run_count = 0;
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, width_ - 1);
     if (x0 > x1) return;
-    if (!sweep || sweep->degrees >= 360.0) {
-      FillSpan(y, x0, x1, c);
+    if (whole) {
+      runs[0][0] = x0, runs[0][1] = x1, run_count = 1;
       return;
     }
-    // Each side test is monotone along the row, so each holds on one run of the span.
+    // Each side test is monotone along the row, so each holds on one run; a side changes sign where
+    // vx = ux vy / uy.
     const double vy = static_cast<double>(int64_t{cy} - y);
+    const double g1 = cx + sweep->u1x * vy / sweep->u1y, g2 = cx + sweep->u2x * vy / sweep->u2y;
     int64_t a0, a1, b0, b1;
-    TrueRange(x0, x1, [&](int64_t x) { return Side(sweep->u1x, sweep->u1y, double(x - cx), vy) >= 0.0; }, &a0, &a1);
-    TrueRange(x0, x1, [&](int64_t x) { return Side(sweep->u2x, sweep->u2y, double(x - cx), vy) <= 0.0; }, &b0, &b1);
+    TrueRange(x0, x1, g1, [&](int64_t x) { return Side(sweep->u1x, sweep->u1y, double(x - cx), vy) >= 0.0; }, &a0, &a1);
+    TrueRange(x0, x1, g2, [&](int64_t x) { return Side(sweep->u2x, sweep->u2y, double(x - cx), vy) <= 0.0; }, &b0, &b1);
+    auto add = [&](int64_t lo, int64_t hi) {
+      if (lo <= hi) runs[run_count][0] = lo, runs[run_count][1] = hi, ++run_count;
+    };
     if (sweep->degrees <= 180.0) {
-      const int64_t lo = std::max(a0, b0), hi = std::min(a1, b1);
-      if (lo <= hi) FillSpan(y, lo, hi, c);
+      add(std::max(a0, b0), std::min(a1, b1));
+    } else if (a0 <= a1 && b0 <= b1 && a0 <= b1 + 1 && b0 <= a1 + 1) {
+      add(std::min(a0, b0), std::max(a1, b1));  // the two runs touch: one
     } else {
-      if (a0 <= a1) FillSpan(y, a0, a1, c);
-      if (b0 <= b1) FillSpan(y, b0, b1, c);
+      add(a0, a1);
+      add(b0, b1);
     }
   };
+  auto paint = [&](int64_t y, int64_t x0, int64_t x1, uint32_t c) {
+    for (int k = 0; k < run_count; ++k) {
+      const int64_t lo = std::max(x0, runs[k][0]), hi = std::min(x1, runs[k][1]);
+      if (lo <= hi) FillSpan(y, lo, hi, c);
+    }
+  };
+  if (pen > 0 && !fill && inner2 >= 0) {
+    // A ring around the whole surface leaves it untouched.
+    const int64_t fx = std::max<int64_t>(std::llabs(int64_t{cx}), std::llabs(int64_t{cx} - (width_ - 1)));
+    const int64_t fy = std::max<int64_t>(std::llabs(int64_t{cy}), std::llabs(int64_t{cy} - (height_ - 1)));
+    if (fx <= kMaxRadius && fy <= kMaxRadius && 4 * (fx * fx + fy * fy) <= inner2) return;
+  }
   int64_t k_out = -1, k_in = -1;
   for (int64_t y = y_first; y <= y_last; ++y) {
     const int64_t dy = y - cy, dy4 = 4 * dy * dy;
     if (dy4 > outer2) continue;
     k_out = HalfIsqrtFrom(outer2 - dy4, k_out);
     k_in = (inner2 >= dy4) ? HalfIsqrtFrom(inner2 - dy4, k_in) : -1;
+    const bool ring_visible = k_in < 0 || cx - k_in - 1 >= 0 || cx + k_in + 1 < width_;
+    if (pen > 0 && !fill && !ring_visible) continue;  // a row of a large ring that passes off the sides
+    find_runs(y, cx - k_out, cx + k_out);
+    if (run_count == 0) continue;
     if (pen == 0) {
       if (fill) paint(y, cx - k_out, cx + k_out, fill_c);
       continue;
