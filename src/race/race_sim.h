@@ -26,7 +26,9 @@ namespace quirvane {
 // race frame t is t, a release at t is t + 20000, ascending in t): held through the pre-start when the
 // first event is a release, and from frame t on as the last event at or before t says. A keyboard car
 // driven by it records exactly these events, provided presses and releases alternate and no two fall
-// on the same frame.
+// on the same frame. An empty list is a pedal never pressed; {kEndOfEvents} is one held all race (and
+// is also what such a run's recording begins with). To go on from a copied mid-race state, give the
+// remaining events: the pedal starts as held when the first of them is a release.
 class ScheduledPedal : public RaceHooks {
  public:
   ScheduledPedal(const RaceState& race, const int32_t* events, int count);

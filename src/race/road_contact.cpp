@@ -16,19 +16,20 @@ void GroundCheck(RaceContext& c, int K) {
   CarRecord& car = r.Cars[K];
   uint8_t ground = 0;
 
+  // The car's values as doubles; none of them changes until the segment is found.
+  const double pos = car.Pos;
+  const double travel_start = pos - D(car.Speed);
+  const double previous_height = D(car.Height) - D(car.VertSpeed);
   const int count = std::min<int>(course.SegmentCount, static_cast<int>(course.Segments.size()));
   for (int i = 0; i < count; ++i) {
     const CourseSegment& s = course.Segments[i];
     const double end = D(s.Start) + D(s.Length);
     // A candidate when this frame's travel touches the segment.
-    if (!(D(car.Pos) >= D(s.Start) && D(car.Pos) - D(car.Speed) <= end)) continue;
-    const float road = static_cast<float>((D(car.Pos) - D(s.Start)) * D(s.Slope) +
-                                          D(s.BaseHeight));
+    if (!(pos >= D(s.Start) && travel_start <= end)) continue;
+    const float road = static_cast<float>((pos - D(s.Start)) * D(s.Slope) + D(s.BaseHeight));
     // Not on it when the car was more than 30 below its base a frame ago, or is above the surface.
-    if (D(car.Height) - D(car.VertSpeed) < D(s.BaseHeight) - 30.0 || road < car.Height) {
-      continue;
-    }
-    const bool leaving = D(car.Pos) + D(car.Speed) > end;
+    if (previous_height < D(s.BaseHeight) - 30.0 || road < car.Height) continue;
+    const bool leaving = pos + D(car.Speed) > end;
     car.Height = road;
     ground = 1;
     car.VertSpeed = 0;
@@ -49,11 +50,13 @@ void ObjectCheck(RaceContext& c, int K) {
   CourseState& course = c.Course;
   CarRecord& car = r.Cars[K];
 
+  const double pos = car.Pos;  // the position does not change here; the speed may, at each hit
+  double travel_end = pos + D(car.Speed);
   const int count = std::min<int>(course.ObjectCount, static_cast<int>(course.Objects.size()));
   for (int i = 0; i < count; ++i) {
     CourseObject& o = course.Objects[i];
     // On the car's travel of the next frame, not yet hit in this lap, hittable, and the car moving.
-    if (!(D(car.Pos) <= D(o.Pos) && D(o.Pos) <= D(car.Pos) + D(car.Speed))) continue;
+    if (!(pos <= D(o.Pos) && D(o.Pos) <= travel_end)) continue;
     if (o.Hit[K] != 0 || o.Reach <= 0 || !(car.Speed > 0.0f)) continue;
     // The car's height when it reaches the object, on its current vertical course.
     const double at = D(car.Height) +
@@ -94,6 +97,7 @@ void ObjectCheck(RaceContext& c, int K) {
       c.Hooks.PlaySound(RaceSound::SpeedUp);
     }
     if (K == 0 && r.Pedal[0] == 1) r.EngineChanged = 1;
+    travel_end = pos + D(car.Speed);
   }
 }
 
@@ -109,6 +113,8 @@ void FreeParticle(Particle& p) {
 
 void MoveParticles(RaceState& race) {
   for (Particle& p : race.Particles) {
+    // A particle without velocity stays as it is under every rule (free slots among them).
+    if (p.Velocity == 0.0f) continue;
     if (p.Depth < 1000 && race.RaceClock < 120) {
       p.Depth = RoundToInt32(D(p.Depth) - D(p.Velocity));
       if (p.Depth >= 1000) FreeParticle(p);
