@@ -194,8 +194,8 @@ TEST(RenderBackdrop, SkippingCoveredGroundChangesNoPixel) {
   std::mt19937 random(20240611);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
   const double heights[] = {-32000, -5000, -361, -360, -359, 0, 240, 1640, 5640, 20000};
+  RenderRig plain, skipping;
   for (int n = 0; n < 300; ++n) {
-    RenderRig plain, skipping;
     const float pos = static_cast<float>(n % 3 == 0 ? std::nearbyint(uniform(0, 6000)) : uniform(0, 40000));
     const float height = static_cast<float>(n % 2 == 0 ? heights[n / 2 % 10] : uniform(-32000, 32000));
     const int32_t lap = static_cast<int32_t>(pos) + static_cast<int32_t>(uniform(-200, 1200));
@@ -219,9 +219,10 @@ TEST(RenderBackdrop, SkippingCoveredGroundChangesNoPixel) {
     const Surface& a = plain.form.PicBack;
     const Surface& b = skipping.form.PicBack;
     int differing = 0, fx = 0, fy = 0;
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x)
-        if (a.Pixel(x, y) != b.Pixel(x, y) && differing++ == 0) fx = x, fy = y;
+    if (std::memcmp(a.data(), b.data(), sizeof(uint32_t) * 640 * 480) != 0)
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+          if (a.Pixel(x, y) != b.Pixel(x, y) && differing++ == 0) fx = x, fy = y;
     ASSERT_EQ(differing, 0) << "Pos " << pos << " Height " << height << " LapLength " << lap << " night "
                             << int(night) << ": first at (" << fx << ", " << fy << ")";
     EXPECT_EQ(0, std::memcmp(plain.form.PolyPoints, skipping.form.PolyPoints, sizeof plain.form.PolyPoints));
