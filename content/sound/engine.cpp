@@ -117,7 +117,13 @@ const EngineTimbre kOff = {
     /*half_order*/ 0.28, /*roughness*/ 0.22, /*pitch_jitter*/ 0.015, /*noise*/ 0.15,
     /*highpass_hz*/ 30, /*top_hz*/ 2200};
 
-double SpeedAt(double t) { return 28.0 * t / 10.0; }
+// The speed a position stands for: 28 x p / 10000 over the first ten seconds. Beyond them, where only
+// a sample left playing arrives, the revs keep rising ever more slowly towards a limit, so that a
+// long press on a straight still sounds like pulling hard.
+double SpeedAt(double t) {
+  if (t <= 10.0) return 28.0 * t / 10.0;
+  return 28.0 + 8.4 * (1.0 - std::exp(-(t - 10.0) / 3.0));
+}
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 namespace content::sound {
 
-inline constexpr double kEngineSeconds = 13.0;  // 10 s for speeds 0 to 28, then room to run on
+inline constexpr double kEngineSeconds = 15.0;  // 10 s for speeds 0 to 28, then room to run on
 
 // Firing frequency of the engine note at a speed (distance units per frame).
 double GroundEngineHz(double speed);
