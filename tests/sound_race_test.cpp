@@ -87,6 +87,20 @@ TEST(RaceSound, TheEngineFollowsThePedal) {
   }
 }
 
+// Standing at the start without the pedal: the released sample plays when the car touches the road;
+// a later press at rest has already given the car its first step of acceleration (0.05) when the
+// engine sound is chosen, so the load sample starts 17 ms in.
+TEST(RaceSound, APressAtRestStartsTheLoadSampleAfterTheFirstStep) {
+  GameDirCopy dir;
+  StoreSettings(dir.path(), 1, 2);
+  auto run = RunGame(dir.path(), "0 -\n200 Z\n260 -\n", 200000, 1);
+  const std::vector<std::string> engine = EngineCommands(*run);
+  ASSERT_GE(engine.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(engine.begin(), engine.begin() + 6),
+            (std::vector<std::string>{"play Accel_Off notify from 0", "stop Engine", "stop Engine_Air",
+                                      "play Engine notify from 17", "stop Engine_Air", "stop Accel_Off"}));
+}
+
 // Start-up sets the sound up with music and effects on before it reads the settings file, so stored
 // options that turn them off take effect only when changed in the menu; the engine follows the stored
 // value at once.
