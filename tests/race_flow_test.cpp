@@ -42,6 +42,37 @@ bool CoveredByWipe(const platform::Surface& s) {
   return true;
 }
 
+TEST(RaceFrame, WipeOpensInThePreStartAndClosesInTheLast32FramesOfTheEnding) {
+  TestRace t(ShortCourse());
+  BeginSimRace(t.race, t.course, 0, false);
+  std::vector<int> widths;
+  for (int f = 0; f < 40; ++f) {
+    t.Frame(1);
+    widths.push_back(t.wipe);
+  }
+  EXPECT_EQ(widths[0], 620);
+  EXPECT_EQ(widths[30], 20);
+  EXPECT_EQ(widths[31], 0);
+  EXPECT_EQ(widths[39], 0);
+  // A finish-length ending of 300: the screen stays open until the last 32 frames.
+  t.Frames(100, 1);
+  t.race.ExitTimer = 300;
+  int frames = 0;
+  while (!RaceOver(t.race)) {
+    t.Frame(1);
+    ++frames;
+    if (t.race.ExitTimer > 32) {
+      ASSERT_EQ(t.wipe, 0) << t.race.ExitTimer;
+    } else {
+      ASSERT_EQ(t.wipe, 640 - 20 * t.race.ExitTimer);
+    }
+  }
+  EXPECT_EQ(frames, 300);
+  EXPECT_EQ(t.wipe, 640);
+  // The logic goes on while ending: the clock counted every one of those frames.
+  EXPECT_EQ(t.race.RaceClock, 40 + 100 + 300 - 120);  // the clock is 0 in frame 120
+}
+
 TEST(RaceFlow, EscInThePreStartEndsTheRace32FramesLater) {
   RaceGameDir dir(ShortCourse());
   dir.Settings(0, 0);
