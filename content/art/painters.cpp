@@ -230,7 +230,7 @@ void PaintLogo(const Cell& cell, Canvas& canvas) {
   canvas.Blend(body, Gloss(kTitle, baseline - cap, baseline));
 }
 
-constexpr TextLook kHintLook{Face::kBold, 15.5, 0.9, 0.0};
+constexpr TextLook kHintLook{Face::kBold, 18, 0.8, 0.0};
 constexpr Outline kHintOutline{2, 2, 2};
 
 void PaintPressHint(const Cell& cell, Canvas& canvas) {
@@ -243,9 +243,9 @@ void PaintPressHint(const Cell& cell, Canvas& canvas) {
 
 // A keycap over the scene: light face, dark rim, shadow; its letter in ink on the face.
 double SceneKeycap(Canvas& canvas, const std::string& label, double x, double y0, double y1) {
-  const TextLook look{Face::kBold, 12.5, 1.0, 0.0};
+  const TextLook look{Face::kBold, 13.5, 0.95, 0.0};
   const TextInk ink = Ink(canvas, label, look);
-  const double w = std::max(y1 - y0, ink.Width() + 12);
+  const double w = std::max(y1 - y0 + 1, ink.Width() + 12);
   Shape face(canvas.width(), canvas.height());
   face.AddRect(x, y0, x + w, y1, 3.5);
   DrawOutlined(canvas, face, Ramp(kKeyFace, y0, y1), Outline{1.5, 2, 2}, label.c_str());
@@ -260,7 +260,7 @@ void PaintKeysHint(const Cell& cell, Canvas& canvas) {
   double x = 1.5;
   for (const Piece& piece : Pieces(cell.text)) {
     if (piece.key) {
-      x += SceneKeycap(canvas, piece.text, x, 1.5, canvas.height() - 3.5) + 1.5;
+      x += SceneKeycap(canvas, piece.text, x, 1.5, canvas.height() - 3.5) + 2;
       continue;
     }
     x += Spaces(piece.text, true, kHintLook.em);
