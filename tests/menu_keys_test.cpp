@@ -440,6 +440,21 @@ TEST(MenuKeys, LatchAfterTheTitleAndTheRace) {
   }
 }
 
+// A course file that fails its check when the menu changes course: the message, then the game ends at
+// the next frame.
+TEST(MenuKeys, InvalidCourseEndsTheGameAtTheNextFrame) {
+  FixtureDir dir;
+  WriteSettings(dir.path(), {.CoursesOpen = 2});
+  std::string bytes = testing_support::ReadFile(dir.path() / "crs02.csd");
+  bytes.back() ^= 1;
+  testing_support::WriteFile(dir.path() / "crs02.csd", bytes);
+  auto run = Play(dir.path(), {.keys = MenuTaps({{{VK_DOWN}, 40}})});
+  const int64_t menu = run->FramesOf("mci", "stop BGM1 notify").at(0);
+  EXPECT_EQ(run->FramesOf("msgbox"), std::vector<int64_t>{menu + 40});
+  EXPECT_EQ(run->FramesOf("unload"), std::vector<int64_t>{menu + 41});
+  EXPECT_EQ(run->sys->race_visits, 0);
+}
+
 // The entry: a half-second pause measured from the previous frame wait, then the opening wipe over 32
 // frames while the keys are already live.
 TEST(MenuKeys, EntryPauseAndLiveKeysDuringTheWipe) {

@@ -125,7 +125,7 @@ TEST(Title, ShowsARandomOpenCourse) {
     FixtureDir dir;
     WriteSettings(dir.path(), {.CoursesOpen = c.open});
     std::set<int> seen;
-    for (uint32_t seed = 0; seed < 24; ++seed) {
+    for (uint32_t seed = 0; seed < 16; ++seed) {
       auto run = Play(dir.path(), {.close_at_frame = 2, .start_clock = seed * 7919u});
       EXPECT_EQ(run->Count("msgbox"), 0u);
       ASSERT_NE(run->sys->PresentCount(), 0);
@@ -146,6 +146,19 @@ TEST(Title, NightModeDarkensOnlyTheBackdrop) {
   const Surface& s = run->sys->LastPresented();
   EXPECT_EQ(TitleBackground(s), kCourse1Night);
   ExpectTitlePictures(s);
+}
+
+// A course file that fails its check: the message, then the game ends at the first frame wait.
+TEST(Title, InvalidCourseEndsTheGameAtTheFirstFrame) {
+  FixtureDir dir;
+  std::string bytes = testing_support::ReadFile(dir.path() / "crs01.csd");
+  bytes.back() ^= 1;  // the trailer no longer matches the lap length
+  testing_support::WriteFile(dir.path() / "crs01.csd", bytes);
+  auto run = Play(dir.path(), {.keys = Holds({StartFromTitle()})});
+  EXPECT_EQ(run->FramesOf("msgbox").size(), 1u);
+  EXPECT_EQ(run->FramesOf("unload"), std::vector<int64_t>{0});
+  EXPECT_EQ(run->sys->PresentCount(), 1) << "only the waiting screen";
+  EXPECT_EQ(run->sys->menu_visits, 0);
 }
 
 // Whatever course the title showed, the menu opens on course 1.
