@@ -192,6 +192,42 @@ TEST_F(ArtAtlases, NothingOutsideThePictures) {
   }
 }
 
+// The drawing table's cells overlap only where the screens make two pictures share pixels: the record
+// and target labels, three pairs along the on/off row, and the two colourings of a large glyph, which
+// share one mask. Any other overlap would let one picture overwrite another in the atlas.
+TEST_F(ArtAtlases, CellsOverlapOnlyWhereTheyShare) {
+  using content::art::Cell;
+  using content::art::Rect;
+  std::set<std::pair<std::string, std::string>> expected = {
+      {"label record", "label target"},
+      {"value engine off word", "value off"},
+      {"value on", "label effects"},
+      {"label effects", "label music"},
+  };
+  for (int c = 0; c <= 10; ++c) {
+    const std::string first = c < 10 ? "large " + std::to_string(c) : "large point";
+    expected.insert({first, first + " second"});
+  }
+  auto meet = [](const Rect& a, const Rect& b) {
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+  };
+  std::set<std::pair<std::string, std::string>> found;
+  const std::vector<Cell>& cells = content::art::Cells();
+  for (size_t i = 0; i < cells.size(); ++i)
+    for (size_t j = i + 1; j < cells.size(); ++j) {
+      const Cell& a = cells[i];
+      const Cell& b = cells[j];
+      if (a.atlas != b.atlas) continue;
+      if (meet(a.Image(), b.Image()) || meet(a.Image(), b.Mask()) || meet(a.Mask(), b.Image()) ||
+          meet(a.Mask(), b.Mask()))
+        found.insert({a.name, b.name});
+    }
+  for (const auto& pair : found)
+    EXPECT_TRUE(expected.count(pair)) << pair.first << " overlaps " << pair.second;
+  for (const auto& pair : expected)
+    EXPECT_TRUE(found.count(pair)) << pair.first << " and " << pair.second << " should share pixels";
+}
+
 // Pictures the screens lay next to or over each other, in drawing order: no picture's opaque pixels
 // may fall on an earlier picture's opaque pixels (the decimal point between two digits, a caption to
 // the right of its value, the record badge under the finish word, the two bottom strips, ...).
