@@ -117,7 +117,7 @@ void BM_RaceFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceFrame)->Name("Surface/RaceLikeFrame")->Unit(benchmark::kMicrosecond);
 
 void BM_FullScreenFillBox(benchmark::State& state) {
   Surface back(640, 480);
@@ -126,7 +126,7 @@ void BM_FullScreenFillBox(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FullScreenFillBox)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullScreenFillBox)->Name("Surface/FullScreenFillBox")->Unit(benchmark::kMicrosecond);
 
 void BM_SideGroundPolyPolygon(benchmark::State& state) {
   FrameWorkload frame;
@@ -136,7 +136,7 @@ void BM_SideGroundPolyPolygon(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_SideGroundPolyPolygon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SideGroundPolyPolygon)->Name("Surface/SideGroundPolyPolygon")->Unit(benchmark::kMicrosecond);
 
 void BM_FramePolygon10(benchmark::State& state) {
   FrameWorkload frame;
@@ -146,7 +146,7 @@ void BM_FramePolygon10(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FramePolygon10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePolygon10)->Name("Surface/FramePolygon10")->Unit(benchmark::kMicrosecond);
 
 void BM_WipeComb480(benchmark::State& state) {
   // The screen wipe: 480 level lines in one call, half of them from each side.
@@ -159,7 +159,7 @@ void BM_WipeComb480(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_WipeComb480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WipeComb480)->Name("Surface/WipeComb480")->Unit(benchmark::kMicrosecond);
 
 void BM_DiagonalLines480(benchmark::State& state) {
   Surface back(640, 480);
@@ -171,7 +171,7 @@ void BM_DiagonalLines480(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DiagonalLines480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DiagonalLines480)->Name("Surface/DiagonalLines480")->Unit(benchmark::kMicrosecond);
 
 void BM_CircleByWidth(benchmark::State& state) {
   Surface back(640, 480);
@@ -181,7 +181,7 @@ void BM_CircleByWidth(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_CircleByWidth)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CircleByWidth)->Name("Surface/CircleByWidth")->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_ThickLine(benchmark::State& state) {
   Surface back(640, 480);
@@ -191,7 +191,7 @@ void BM_ThickLine(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_ThickLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThickLine)->Name("Surface/ThickLine")->Unit(benchmark::kMicrosecond);
 
 void BM_MeterPies(benchmark::State& state) {
   // The speed gauge: two filled pies, two discs and four half-circle outlines of radius 15 and 30.
@@ -214,7 +214,7 @@ void BM_MeterPies(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_MeterPies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeterPies)->Name("Surface/MeterPies")->Unit(benchmark::kMicrosecond);
 
 void BM_MaskedBlit30x50(benchmark::State& state) {
   Surface back(640, 480), atlas(330, 190, 0x808080);
@@ -224,6 +224,6 @@ void BM_MaskedBlit30x50(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_MaskedBlit30x50)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_MaskedBlit30x50)->Name("Surface/MaskedBlit30x50")->Unit(benchmark::kNanosecond);
 
 }  // namespace

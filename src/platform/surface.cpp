@@ -76,6 +76,7 @@ int64_t FloorMulDiv(int64_t a, int64_t b, int64_t c, int64_t d, int64_t* remaind
   constexpr int64_t kLimit = int64_t{1} << 40;
   const double estimate =
       std::floor((static_cast<double>(a) * static_cast<double>(b) + static_cast<double>(c)) / static_cast<double>(d));
+  if (remainder) *remainder = 0;
   if (estimate > static_cast<double>(kLimit)) return kLimit;
   if (estimate < -static_cast<double>(kLimit)) return -kLimit;
   int64_t q = static_cast<int64_t>(estimate);
