@@ -29,7 +29,7 @@ constexpr int kLapTone = 2;
 constexpr Tone kLight = {Rgb(252, 252, 252), Rgb(196, 212, 240)};   // light words and digits
 constexpr Tone kAmber = {Rgb(255, 244, 160), Rgb(255, 150, 28)};    // the place digit
 constexpr Tone kTitle = {Rgb(255, 252, 220), Rgb(255, 128, 24)};    // the game's name
-constexpr Tone kRecord = {Rgb(238, 56, 56), Rgb(176, 20, 36)};      // the record badge
+constexpr Tone kRecord = {Rgb(255, 110, 100), Rgb(170, 18, 34)};     // the record badge
 constexpr Tone kKeyFace = {Rgb(246, 246, 250), Rgb(200, 204, 216)}; // keycaps over the scene
 constexpr uint32_t kGold = Rgb(255, 232, 120);
 constexpr uint32_t kCream = Rgb(255, 248, 226);
@@ -194,7 +194,7 @@ void PaintRecordBadge(const Cell& cell, Canvas& canvas) {
   const Outline o{2, 2, 2};
   Shape plate(canvas.width(), canvas.height());
   plate.AddRect(o.r, o.r, canvas.width() - o.r - o.dx, canvas.height() - o.r - o.dy, 8);
-  DrawOutlined(canvas, plate, Ramp(kRecord, 2, canvas.height() - 4), o, cell.name);
+  DrawOutlined(canvas, plate, Gloss(kRecord, 2, canvas.height() - 4), o, cell.name);
   const TextLook look{Face::kBold, 15.5, 0.96, 0.08};
   const TextInk ink = Ink(canvas, cell.text, look);
   Shape words(canvas.width(), canvas.height());
@@ -325,7 +325,7 @@ void PaintSmallGlyph(const Cell& cell, Canvas& canvas) {
 // A chequered flag on its pole, leaning like the letters; top-left corner of the cloth at (x, y).
 void Flag(Canvas& canvas, double x, double y, double slant, const Outline& o) {
   const int cols = 5, rows = 4;
-  const double size = 6;
+  const double size = 7;
   const double w = cols * size, h = rows * size;
   auto at = [&](double u, double v) {  // cloth point (u across, v down) with the lean
     return std::pair<double, double>{x + u + slant * (h - v), y + v};
@@ -359,7 +359,7 @@ void PaintHeading(const Cell& cell, Canvas& canvas) {
   const double baseline = CentredBaseline(0, canvas.height(), look, kBannerOutline);
   const double cap = CapHeight(look);
   Flag(canvas, 12, baseline - cap, kBannerLook.slant, kBannerOutline);
-  OutlinedWords(canvas, cell.text, look, kLight, kBannerOutline, 56, baseline, false, true);
+  OutlinedWords(canvas, cell.text, look, kLight, kBannerOutline, 62, baseline, false, true);
 }
 
 // Words on a tag or on a panel, anti-aliased into what lies under them.
