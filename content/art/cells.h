@@ -72,7 +72,7 @@ struct Cell {
   Rect words;      // where the words of a tag may go (cell coordinates); empty = the whole content
   Kind kind;
   const char* text;    // words, glyph or key letters the painter sets
-  int arg;             // kind-specific (see Kind)
+  int arg;             // meaning set by the kind (see Kind)
   int32_t backdrop;    // kOverScene or the 0xRRGGBB grey the picture is seen on
 
   Rect Image() const { return {ix, iy, w, h}; }

@@ -169,7 +169,7 @@ TextLook BannerLookFor(double h) {
 void PaintBanner(const Cell& cell, Canvas& canvas) {
   const TextLook look = BannerLookFor(canvas.height());
   const double baseline = CentredBaseline(0, canvas.height(), look, kBannerOutline);
-  if (cell.kind == Kind::kBanner && cell.arg == kLapTone) {
+  if (cell.arg == kLapTone) {
     // Set flush right: the lap digit follows at once.
     const TextInk ink = Ink(canvas, cell.text, look);
     const double x = canvas.width() - kBannerOutline.r - kBannerOutline.dx - 4 - ink.Width();
