@@ -431,14 +431,15 @@ inline std::unique_ptr<Run> Play(const fs::path& dir, RunOptions options) {
   return run;
 }
 
-// A copy of the game directory with the fixture atlases and four small flat courses.
-class FixtureDir : public testing_support::GameDirCopy {
+// A game directory with the game's sounds and font, the fixture atlases, four small flat courses, and
+// no ghosts and no records unless a test writes them.
+class FixtureDir : public testing_support::TempDir {
  public:
   FixtureDir() {
+    for (const char* part : {"snd", "font"})
+      fs::copy(fs::path(QUIRVANE_GAME_DIR) / part, path() / part, fs::copy_options::recursive);
     WriteFixtureAtlases(path());
     for (int c = 1; c <= 4; ++c) WriteFlatCourse(path(), c, 1000 + 100 * c);
-    std::error_code ec;
-    fs::remove_all(path() / "gst", ec);  // no ghosts and no records unless a test writes them
     fs::create_directories(path() / "gst");
   }
 };
