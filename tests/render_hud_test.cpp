@@ -100,6 +100,8 @@ TEST(RenderHud, GlyphsForSpeedTimesPlaceAndRate) {
       {"100 shows 100", 100, 500, 0, 300000, {500, 0, 0}, 0, 2, 60, "100", "0833", "060", {"0833", "", ""}, 1, 2},
       {"finished: the finishing time stays", 12, 4300, 1, 4000, {1400, 1300, 1300}, 1, 3, 60, "120", "6667",
        "060", {"2333", "2167", "2167"}, 2, 3},
+      {"time over: a lap past 100 s shows 99.99", 0, 5999, 0, 300000, {6100, 0, 0}, 0, 1, 60, "000", "9998",
+       "060", {"9999", "", ""}, 1, 1},
   };
   for (const HudCase& c : cases) {
     RenderRig rig;

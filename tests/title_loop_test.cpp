@@ -184,4 +184,19 @@ TEST(Title, MenuOpensOnCourseOne) {
   EXPECT_EQ(checked, 2) << "the clock never chose another course than 1";
 }
 
+// The eye never moves on the title, so its first frame is the same picture as every later one (the side
+// ground and slabs are filled from the first frame on, not outlined only).
+TEST(Title, FirstFrameIsTheSamePictureAsTheNext) {
+  testing_support::GameDirCopy dir;
+  auto run = testing_support::RunGame(dir.path(), "", 6, 0, {0, 5});
+  const Surface* first = run->sys.Shot(0);
+  const Surface* later = run->sys.Shot(5);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(later, nullptr);
+  int differ = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) differ += first->Pixel(x, y) != later->Pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
 }  // namespace

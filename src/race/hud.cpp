@@ -108,7 +108,9 @@ void Form1::DrawHud() {
   for (int i = 0; i < 3; ++i) {
     const int y = 60 + 18 * i;
     const int32_t frames = Cars[0].LapFrames[i];
-    if (frames != 0) FormatSeconds(frames / 60.0, TextBuf);
+    // A lap keeps counting for the ending after the clock stops at 5999, so it can pass 99.99 s; the
+    // five cells show at most 99.99, as the menu does with its record, instead of a cut-off number.
+    if (frames != 0) FormatSeconds(frames / 60.0 < 99.99 ? frames / 60.0 : 99.99, TextBuf);
     for (int k = 0; k < 5; ++k) {
       if (k == 2)
         small(kSmallPoint, 591, y);

@@ -32,6 +32,9 @@ Screen Form1::TitleLoop() {
   int selectable = std::clamp<int>(CoursesOpen, 1, 4);
   CourseNo = static_cast<uint8_t>(std::floor(Rnd() * selectable) + 1);
   LoadCourse();
+  // The backdrop fills with the current fill style and only sets it solid at its end; set it here so
+  // the first title frame is filled like every later one instead of outlined only.
+  PicBack.fill_solid = true;
 
   for (;;) {
     if (!PacingStep()) break;
