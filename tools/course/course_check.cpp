@@ -69,15 +69,22 @@ CourseCheck CheckCourse(const CourseData& c) {
                             Whole(EndHeight(s)), kSideViewLowest, kSideViewHighest));
   }
 
-  // Distances of the lap that no road covers (segment ends that touch count as covered).
+  // Distances of the lap that no road covers (segment ends that touch count as covered). A gap that
+  // begins where a ramp ends is a jump, meant to be flown over, and is not reported.
   std::vector<std::pair<int64_t, int64_t>> spans;
   for (const CourseSegment& s : c.Segments)
     if (s.Length > 0 && std::isfinite(s.Slope)) spans.emplace_back(std::max<int64_t>(s.Start, 0), std::min(End(s), lap));
   std::sort(spans.begin(), spans.end());
+  auto ramp_ends_at = [&](int64_t p) {
+    for (const CourseSegment& s : c.Segments)
+      if (s.Length > 0 && s.Slope > 0 && std::isfinite(s.Slope) && End(s) == p) return true;
+    return false;
+  };
   int64_t covered = 0;
   for (const auto& [from, to] : spans) {
     if (from > to) continue;
-    if (from > covered) warn.push_back(Format("no road from %lld to %lld", (long long)covered, (long long)from));
+    if (from > covered && !ramp_ends_at(covered))
+      warn.push_back(Format("no road from %lld to %lld", (long long)covered, (long long)from));
     covered = std::max(covered, to);
   }
   if (covered < lap) warn.push_back(Format("no road from %lld to %lld", (long long)covered, (long long)lap));

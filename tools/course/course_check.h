@@ -20,7 +20,8 @@ struct CourseCheck {
   std::vector<std::string> Warnings;
 };
 
-// Looks at a course that the game would load: distances of the lap not covered by any road, objects
+// Looks at a course that the game would load: distances of the lap not covered by any road (but for
+// gaps that begin where a ramp ends: those are jumps), objects
 // whose segment index names no segment, objects that can never be hit, heights outside the side view,
 // segments without length or outside the lap, downhill segments that cannot hold a car, a lap end
 // below every road at the start.

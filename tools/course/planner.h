@@ -1,12 +1,15 @@
 // The planner: finds a fast pedal schedule for a course by racing it, frame by frame, through the
 // game's own race logic (race_sim.h), keeping a beam of the most advanced distinct car states.
 //
-// Every frame each kept state is raced one frame on with the pedal as it is and with the pedal
-// changed. States alike in pedal, ground contact, height and speed (to a speed step) are merged,
-// keeping the one furthest ahead (a car further along at the same speed can do everything the other
-// can, sooner); of the rest the `beam` furthest ahead go on. The first state to finish gives the run.
-// Its schedule is raced once more from the start with SimulateSchedule, and that result is the one
-// reported, so a plan's time is always what the game itself produces.
+// Every frame each kept state is raced one frame on with the pedal held and with it released. States
+// alike in ground contact, height and speed (to a speed step) are merged, keeping the one furthest
+// along (a car further along at the same speed can do everything the other can, sooner); the pedal is
+// no part of a state, as the next frame may set it either way. A car that falls where no road can
+// catch it is dropped, and so is one that has just taken off and falls off whether it holds the pedal
+// in the air or not (its flight is raced on to see). Of the rest, `beam` states go on (see Pass). The
+// first state to finish gives the run; moving its events a few frames either way, or dropping pairs of
+// them, is tried afterwards. The schedule is raced once more from the start with SimulateSchedule, and
+// that result is the one reported, so a plan's time is always what the game itself produces.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +34,23 @@ struct PedalRule {
 };
 
 struct PlanOptions {
-  int beam = 384;              // states kept per frame
-  float speed_step = 0.05f;    // speeds closer than this (in one bucket) count as alike
+  int beam = 256;              // states kept per frame
+  float speed_step = 0.05f;    // speeds in one bucket of this size count as alike
   int height_step = 8;         // heights in one bucket of this size count as alike
+  // The search runs once for each pass and keeps the best run. A pass says how the beam is cut down to
+  // `beam` states (band width 0 keeps simply the states furthest along; otherwise at most band_cap
+  // states of every band of speeds that wide on every road are taken before any more) and on which
+  // frames the pedal may change (multiples of change_every). Different passes miss different runs.
+  struct Pass {
+    float band_width = 0;
+    int band_cap = 0;
+    int change_every = 1;
+  };
+  std::vector<Pass> passes = {{0, 0, 1}, {0.25f, 8, 1}, {0, 0, 3}};
   int min_gap = 1;             // frames from one pedal change to the next
+  bool check_flights = true;   // race every take-off on to its landing, and drop cars that fall off
+  int refine_passes = 3;       // rounds of moving events afterwards (unconstrained runs only)
+  int refine_shift = 3;        // ... by up to this many frames, in growing steps
   float press_cap = 0;         // above 0: the pedal is never pressed at or above this speed
   int max_events = 900;        // pedal changes allowed in one run
   std::vector<PedalRule> rules;
@@ -45,6 +61,8 @@ struct Plan {
   std::vector<int32_t> events;   // the pedal changes in recorded form (press t, release t + 20000)
   quirvane::SimResult result;    // the schedule raced again from the start
   int64_t frames_simulated = 0;  // car frames the search raced
+  // The runs the other passes found (their events), slower or no faster than this one.
+  std::vector<std::vector<int32_t>> others;
 };
 
 // Searches for the fastest run the options allow. Deterministic: the same course and options give the

@@ -38,6 +38,7 @@ std::string Seconds(int32_t frames) {
 int SolveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string course_path, out_path;
   PlanOptions options;
+  bool custom_passes = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--out" && i + 1 < args.size()) {
       out_path = args[++i];
@@ -45,6 +46,20 @@ int SolveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
       options.beam = std::atoi(args[++i].c_str());
     } else if (args[i] == "--speed-step" && i + 1 < args.size()) {
       options.speed_step = static_cast<float>(std::atof(args[++i].c_str()));
+    } else if (args[i] == "--pass" && i + 3 < args.size()) {
+      if (!custom_passes) options.passes.clear();
+      custom_passes = true;
+      options.passes.push_back({static_cast<float>(std::atof(args[i + 1].c_str())), std::atoi(args[i + 2].c_str()),
+                                std::max(1, std::atoi(args[i + 3].c_str()))});
+      i += 3;
+    } else if (args[i] == "--refine" && i + 2 < args.size()) {
+      options.refine_passes = std::atoi(args[i + 1].c_str());
+      options.refine_shift = std::atoi(args[i + 2].c_str());
+      i += 2;
+    } else if (args[i] == "--top" && i + 1 < args.size()) {
+      options.press_cap = static_cast<float>(std::atof(args[++i].c_str()));
+    } else if (args[i] == "--no-flights") {
+      options.check_flights = false;
     } else if (args[i] == "--gap" && i + 1 < args.size()) {
       options.min_gap = std::atoi(args[++i].c_str());
     } else if (course_path.empty() && !args[i].empty() && args[i][0] != '-') {
