@@ -185,6 +185,8 @@ bool MakeGhostSets(const CourseData& data, int32_t qualifying, GhostSets* sets, 
       g.events = Reshaped(base->events, late, base->home + 4, lift);
       Hits hits;
       g.time = Race(course, race, g.events, &hits);
+      // Nothing after the finish: the end mark follows the last event the run uses.
+      while (!g.events.empty() && g.events.back() % kReleaseOffset > g.time) g.events.pop_back();
       g.mistake = hits.speed_ups < best_hits.speed_ups || hits.slow_downs > best_hits.slow_downs;
       g.how = base->how + Format(", %d frames late, eased off %d frames at the end", late, lift);
       return g;
