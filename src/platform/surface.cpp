@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/font.h"
 
@@ -22,18 +25,70 @@ constexpr int64_t kMaxRadius = int64_t{1} << 30;
 // Edges held on the stack by a polygon call; a larger call uses a buffer kept by the thread.
 constexpr int kStackEdges = 64;
 
-// n pixels from p set to c, four at a time where the processor has 128-bit stores.
-inline void FillPixels(uint32_t* p, int64_t n, uint32_t c) {
+// Spans at least this long are filled with the processor's string store, which writes whole cache
+// lines without reading them first; shorter ones with vector stores, which start faster.
+constexpr int64_t kStringFillPixels = 256;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUIRVANE_AVX2_FILL 1
+// 256-bit stores where the processor has them (checked once): half as many stores in flight per span.
+__attribute__((target("avx2"))) void FillPixelsAvx2(uint32_t* p, int64_t n, uint32_t c) {  // n >= 8
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(c));
   int64_t i = 0;
-#if defined(__SSE2__)
-  const __m128i v = _mm_set1_epi32(static_cast<int>(c));
-  for (; i + 8 <= n; i += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+  for (; i + 16 <= n; i += 16) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 8), v);
   }
-  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+  if (i + 8 <= n) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), v);
+    i += 8;
+  }
+  if (i < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), v);
+}
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
-  for (; i < n; ++i) p[i] = c;
+
+// n pixels from p set to c.
+inline void FillPixels(uint32_t* p, int64_t n, uint32_t c) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+  if (n >= kStringFillPixels) {
+    asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(c) : "memory");
+    return;
+  }
+#endif
+#if defined(QUIRVANE_AVX2_FILL)
+  if (n >= 16 && kHasAvx2) {
+    FillPixelsAvx2(p, n, c);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  if (n >= 4) {
+    // Eight pixels a step, then one or two stores for the rest, the last one overlapping.
+    const __m128i v = _mm_set1_epi32(static_cast<int>(c));
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+    }
+    if (i + 4 <= n) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+      i += 4;
+    }
+    if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
+    return;
+  }
+#endif
+  if (n >= 2) {  // two or three: two pairs, overlapping for three
+    const uint64_t pair = (uint64_t{c} << 32) | c;
+    std::memcpy(p, &pair, sizeof pair);
+    std::memcpy(p + n - 2, &pair, sizeof pair);
+  } else if (n == 1) {
+    *p = c;
+  }
 }
 
 enum class CombineOp { Or, And, Copy };
@@ -47,11 +102,17 @@ inline void CombineRow(uint32_t* d, const uint32_t* s, int64_t n) {
   }
   int64_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 4 <= n; i += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i r = kOp == CombineOp::Or ? _mm_or_si128(a, b) : _mm_and_si128(a, b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
+  if (n >= 4) {
+    auto step = [&](int64_t k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+      const __m128i r = kOp == CombineOp::Or ? _mm_or_si128(a, b) : _mm_and_si128(a, b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), r);
+    };
+    for (; i + 4 <= n; i += 4) step(i);
+    // The last four again: OR and AND give the same pixel when applied twice.
+    if (i < n) step(n - 4);
+    return;
   }
 #endif
   for (; i < n; ++i) d[i] = kOp == CombineOp::Or ? (d[i] | s[i]) : (d[i] & s[i]);
@@ -105,14 +166,17 @@ int64_t HalfIsqrt(int64_t t) {
   return k;
 }
 
-// The same, starting from the answer k for a nearby t (the previous row of a circle): a few steps
-// usually reach it; otherwise the square root is taken afresh.
-int64_t HalfIsqrtFrom(int64_t t, int64_t k) {
-  if (k < 0) return HalfIsqrt(t);
-  for (int i = 0; i < 4 && k > 0 && 4 * k * k > t; ++i) --k;
-  for (int i = 0; i < 4 && 4 * (k + 1) * (k + 1) <= t; ++i) ++k;
-  if (4 * k * k <= t && 4 * (k + 1) * (k + 1) > t) return k;
-  return HalfIsqrt(t);
+// HalfIsqrt for a t no larger than at the previous call, with q = 4 k^2 kept alongside: k only falls,
+// a step at a time while that is quick, from a fresh square root otherwise.
+inline void HalfIsqrtDown(int64_t t, int64_t* k, int64_t* q) {
+  for (int i = 0; i < 8; ++i) {
+    if (*q <= t) return;
+    *q -= 8 * *k - 4;
+    --*k;
+  }
+  if (*q <= t) return;
+  *k = HalfIsqrt(t);
+  *q = 4 * *k * *k;
 }
 
 // A double clamped into [lo, hi] and converted; NaN gives lo.
@@ -185,6 +249,131 @@ void Advance(Edge& e) {
   if (e.r < 0) {
     e.x += 1;
     e.r += e.d;
+  }
+}
+
+// Limits the steps [*i_lo, *i_hi] of a thin line (see Surface::ThinLine) to those whose pixels lie on
+// a surface major_len long along the line's major axis and minor_len across it; may leave it empty.
+void ClipSteps(int64_t major0, int64_t minor0, int64_t major_sign, int64_t minor_sign, int64_t major_len,
+               int64_t minor_len, int64_t n, int64_t a, int64_t* i_lo_out, int64_t* i_hi_out) {
+  int64_t& i_lo = *i_lo_out;
+  int64_t& i_hi = *i_hi_out;
+  if (major_sign > 0) {
+    i_lo = std::max(i_lo, -major0);
+    i_hi = std::min(i_hi, major_len - 1 - major0);
+  } else {
+    i_lo = std::max(i_lo, major0 - (major_len - 1));
+    i_hi = std::min(i_hi, major0);
+  }
+  if (i_lo > i_hi) return;
+  // The minor offsets f that stay on the surface, then the steps that have them (f never decreases).
+  int64_t f_lo = minor_sign > 0 ? -minor0 : minor0 - (minor_len - 1);
+  const int64_t f_hi = minor_sign > 0 ? minor_len - 1 - minor0 : minor0;
+  f_lo = std::max<int64_t>(f_lo, 0);
+  if (f_hi < f_lo || (a == 0 && f_lo > 0)) {
+    i_lo = i_hi + 1;
+    return;
+  }
+  if (a == 0) return;
+  if (f_lo > 0) i_lo = std::max(i_lo, CeilMulDiv(2 * f_lo - 1, n, 2 * a));
+  i_hi = std::min(i_hi, CeilMulDiv(2 * f_hi + 1, n, 2 * a) - 1);
+}
+
+// Fills the even-odd interior of edges already limited to the surface's rows, from row y_first up to
+// (not including) y_end, in color; clipped input in y, spans clipped to [0, width) here. Edges join an
+// active list (copies, kept in order of x) on their first row and leave it after their last; between two
+// such events a row costs one step per active edge and its spans, and rows between vertical edges only
+// repeat the spans of the first. The list is re-sorted when edges cross: a row's pixels depend only on
+// its crossings as a set, so any order of equal crossings gives the same spans.
+void FillEdges(uint32_t* pixels, int64_t width, Edge* edges, int64_t count, int64_t y_first, int64_t y_end,
+               uint32_t color) {
+  if (count <= 16) {
+    for (int64_t i = 1; i < count; ++i) {
+      const Edge e = edges[i];
+      int64_t j = i;
+      for (; j > 0 && edges[j - 1].y_begin > e.y_begin; --j) edges[j] = edges[j - 1];
+      edges[j] = e;
+    }
+  } else {
+    std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y_begin < b.y_begin; });
+  }
+  thread_local std::vector<Edge> big_active;
+  Edge stack_active[kStackEdges];
+  Edge* act = stack_active;
+  if (count > kStackEdges) {
+    if (big_active.size() < static_cast<size_t>(count)) big_active.resize(static_cast<size_t>(count));
+    act = big_active.data();
+  }
+  auto sort_by_x = [&](int64_t n) {
+    for (int64_t i = 1; i < n; ++i) {
+      if (act[i - 1].x <= act[i].x) continue;
+      const Edge e = act[i];
+      int64_t j = i;
+      for (; j > 0 && act[j - 1].x > e.x; --j) act[j] = act[j - 1];
+      act[j] = e;
+    }
+  };
+  auto spans = [&](uint32_t* row, int64_t n) {
+    // Even-odd: pixels from each odd crossing up to (not including) the next.
+    for (int64_t i = 0; i + 1 < n; i += 2) {
+      const int64_t x0 = std::max<int64_t>(act[i].x, 0);
+      const int64_t x1 = std::min<int64_t>(act[i + 1].x, width) - 1;
+      if (x0 <= x1) FillPixels(row + x0, x1 - x0 + 1, color);
+    }
+  };
+  int64_t n = 0, next = 0, y = y_first;
+  while (y < y_end) {
+    // Edges past their last row leave; edges starting on this row join.
+    int64_t kept = 0;
+    for (int64_t i = 0; i < n; ++i)
+      if (act[i].y_end > y) act[kept++] = act[i];
+    n = kept;
+    while (next < count && edges[next].y_begin <= y) act[n++] = edges[next++];
+    if (n == 0) {
+      if (next >= count) break;
+      y = edges[next].y_begin;
+      continue;
+    }
+    // The rows up to the next start or end share this list.
+    int64_t stop = next < count ? edges[next].y_begin : y_end;
+    bool vertical = true;
+    for (int64_t i = 0; i < n; ++i) {
+      stop = std::min(stop, act[i].y_end);
+      vertical = vertical && act[i].q == 0 && act[i].s == 0;
+    }
+    uint32_t* row = pixels + y * width;
+    sort_by_x(n);
+    if (vertical) {  // the same spans on every row
+      for (; y < stop; ++y, row += width) spans(row, n);
+      continue;
+    }
+    if (n == 2) {
+      // One span per row, both edges stepped in locals.
+      Edge& a = act[0];
+      Edge& b = act[1];
+      int64_t ax = a.x, ar = a.r, bx = b.x, br = b.r;
+      const int64_t aq = a.q, as = a.s, ad = a.d, bq = b.q, bs = b.s, bd = b.d;
+      for (; y < stop; ++y, row += width) {
+        const int64_t x0 = std::max<int64_t>(std::min(ax, bx), 0);
+        const int64_t x1 = std::min<int64_t>(std::max(ax, bx), width) - 1;
+        if (x0 <= x1) FillPixels(row + x0, x1 - x0 + 1, color);
+        ax += aq;
+        ar -= as;
+        if (ar < 0) ax += 1, ar += ad;
+        bx += bq;
+        br -= bs;
+        if (br < 0) bx += 1, br += bd;
+      }
+      a.x = ax, a.r = ar, b.x = bx, b.r = br;
+      continue;
+    }
+    for (;;) {
+      spans(row, n);
+      for (int64_t i = 0; i < n; ++i) Advance(act[i]);
+      if (++y >= stop) break;
+      row += width;
+      sort_by_x(n);
+    }
   }
 }
 
@@ -274,6 +463,10 @@ void Surface::FillRect(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
   x2 = std::min<int64_t>(x2, width_ - 1);
   y2 = std::min<int64_t>(y2, height_ - 1);
   if (x1 > x2 || y1 > y2) return;
+  if (x1 == 0 && x2 == width_ - 1) {  // whole rows lie end to end: one span
+    FillPixels(pixels_.data() + static_cast<size_t>(y1) * width_, (y2 - y1 + 1) * width_, color);
+    return;
+  }
   for (int64_t y = y1; y <= y2; ++y) FillSpan(y, x1, x2, color);
 }
 
@@ -321,25 +514,13 @@ void Surface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
   const int64_t major_len = x_major ? width_ : height_, minor_len = x_major ? height_ : width_;
 
   int64_t i_lo = 0, i_hi = include_end ? n : n - 1;
-  if (major_sign > 0) {
-    i_lo = std::max(i_lo, -major0);
-    i_hi = std::min(i_hi, major_len - 1 - major0);
-  } else {
-    i_lo = std::max(i_lo, major0 - (major_len - 1));
-    i_hi = std::min(i_hi, major0);
-  }
-  if (i_lo > i_hi) return;
-  // The minor offsets f that stay on the surface, then the steps that have them (f never decreases).
-  int64_t f_lo = minor_sign > 0 ? -minor0 : minor0 - (minor_len - 1);
-  const int64_t f_hi = minor_sign > 0 ? minor_len - 1 - minor0 : minor0;
-  f_lo = std::max<int64_t>(f_lo, 0);
-  if (f_hi < f_lo) return;
-  if (a == 0) {
-    if (f_lo > 0) return;
-  } else {
-    if (f_lo > 0) i_lo = std::max(i_lo, CeilMulDiv(2 * f_lo - 1, n, 2 * a));
-    i_hi = std::min(i_hi, CeilMulDiv(2 * f_hi + 1, n, 2 * a) - 1);
-  }
+  // Every pixel lies in the box of the two points: a box off the surface draws nothing, and one on it
+  // needs no clipping.
+  if (std::max(x1, x2) < 0 || std::min(x1, x2) >= width_ || std::max(y1, y2) < 0 || std::min(y1, y2) >= height_)
+    return;
+  const bool inside = std::min(x1, x2) >= 0 && std::max(x1, x2) < width_ && std::min(y1, y2) >= 0 &&
+                      std::max(y1, y2) < height_;
+  if (!inside) ClipSteps(major0, minor0, major_sign, minor_sign, major_len, minor_len, n, a, &i_lo, &i_hi);
   if (i_lo > i_hi) return;
 
   // Clipped input from here: every step in [i_lo, i_hi] lands on the surface.
@@ -349,16 +530,21 @@ void Surface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
     return;
   }
   const int64_t two_n = 2 * n, two_a = 2 * a;
-  int64_t rem = 0;
-  const int64_t f = FloorMulDiv(2 * i_lo, a, n, two_n, &rem);
+  int64_t rem = n, f = 0;  // step 0: offset 0, remainder n
+  if (i_lo > 0) f = FloorMulDiv(2 * i_lo, a, n, two_n, &rem);
   const int64_t x = x_major ? major0 + major_sign * i_lo : minor0 + minor_sign * f;
   const int64_t y = x_major ? minor0 + minor_sign * f : major0 + major_sign * i_lo;
   const int64_t major_step = x_major ? major_sign : major_sign * width_;
   const int64_t minor_step = x_major ? minor_sign * width_ : minor_sign;
   uint32_t* p = pixels_.data() + y * width_ + x;
-  for (int64_t i = i_lo;; ++i) {
+  int64_t steps = i_hi - i_lo + 1;
+  if (a == 0) {  // vertical
+    for (; steps > 0; --steps, p += major_step) *p = color;
+    return;
+  }
+  for (;;) {
     *p = color;
-    if (i == i_hi) break;
+    if (--steps == 0) break;
     p += major_step;
     rem += two_a;
     if (rem >= two_n) {
@@ -439,24 +625,27 @@ void Surface::DrawRound(int cx, int cy, int r, uint32_t color, const void* sweep
   const int64_t reach = outer / 2 + 1;
   const int64_t y_first = std::max<int64_t>(int64_t{cy} - reach, 0);
   const int64_t y_last = std::min<int64_t>(int64_t{cy} + reach, height_ - 1);
+  if (y_first > y_last || int64_t{cx} + reach < 0 || int64_t{cx} - reach >= width_) return;
+  if (pen > 0 && !fill && inner2 >= 0) {
+    // A ring around the whole surface leaves it untouched.
+    const int64_t fx = std::max<int64_t>(std::llabs(int64_t{cx}), std::llabs(int64_t{cx} - (width_ - 1)));
+    const int64_t fy = std::max<int64_t>(std::llabs(int64_t{cy}), std::llabs(int64_t{cy} - (height_ - 1)));
+    if (fx <= kMaxRadius && fy <= kMaxRadius && 4 * (fx * fx + fy * fy) <= inner2) return;
+  }
   const uint32_t fill_c = fill_color;
   const bool whole = !sweep || sweep->degrees >= 360.0;
-  // The row's pixels inside the sweep: up to two runs, found once per row.
+  const double slope1 = whole ? 0.0 : sweep->u1x / sweep->u1y, slope2 = whole ? 0.0 : sweep->u2x / sweep->u2y;
+  const int64_t right = width_ - 1;
+
+  // The pixels of row y inside the sweep, within [x0, x1] (on the surface): up to two runs.
   int64_t runs[2][2];
   int run_count = 0;
   auto find_runs = [&](int64_t y, int64_t x0, int64_t x1) {
     run_count = 0;
-    x0 = std::max<int64_t>(x0, 0);
-    x1 = std::min<int64_t>(x1, width_ - 1);
-    if (x0 > x1) return;
-    if (whole) {
-      runs[0][0] = x0, runs[0][1] = x1, run_count = 1;
-      return;
-    }
     // Each side test is monotone along the row, so each holds on one run; a side changes sign where
-    // vx = ux vy / uy.
+    // vx = ux vy / uy. That guess only starts the search, which ends on the exact answer.
     const double vy = static_cast<double>(int64_t{cy} - y);
-    const double g1 = cx + sweep->u1x * vy / sweep->u1y, g2 = cx + sweep->u2x * vy / sweep->u2y;
+    const double g1 = cx + vy * slope1, g2 = cx + vy * slope2;
     int64_t a0, a1, b0, b1;
     TrueRange(x0, x1, g1, [&](int64_t x) { return Side(sweep->u1x, sweep->u1y, double(x - cx), vy) >= 0.0; }, &a0, &a1);
     TrueRange(x0, x1, g2, [&](int64_t x) { return Side(sweep->u2x, sweep->u2y, double(x - cx), vy) <= 0.0; }, &b0, &b1);
@@ -472,38 +661,79 @@ void Surface::DrawRound(int cx, int cy, int r, uint32_t color, const void* sweep
       add(b0, b1);
     }
   };
-  auto paint = [&](int64_t y, int64_t x0, int64_t x1, uint32_t c) {
-    for (int k = 0; k < run_count; ++k) {
-      const int64_t lo = std::max(x0, runs[k][0]), hi = std::min(x1, runs[k][1]);
-      if (lo <= hi) FillSpan(y, lo, hi, c);
+
+  // Rows at the same distance above and below the centre share their spans (and, for a whole circle,
+  // their pixels): each distance is worked out once, for the one or two of its rows on the surface.
+  // Moving away from the centre row, both half widths only shrink.
+  const int64_t c = cy;
+  const int64_t dy_lo = c < y_first ? y_first - c : (c > y_last ? c - y_last : 0);
+  const int64_t dy_hi = std::max(c - y_first, y_last - c);
+  if (4 * dy_lo * dy_lo > outer2) return;
+  int64_t k_out = HalfIsqrt(outer2 - 4 * dy_lo * dy_lo), q_out = 4 * k_out * k_out;
+  int64_t k_in = -1, q_in = 0;
+  if (inner2 >= 4 * dy_lo * dy_lo) k_in = HalfIsqrt(inner2 - 4 * dy_lo * dy_lo), q_in = 4 * k_in * k_in;
+  uint32_t* const pixels = pixels_.data();
+  for (int64_t dy = dy_lo; dy <= dy_hi; ++dy) {
+    const int64_t dy4 = 4 * dy * dy;
+    if (dy4 > outer2) break;
+    HalfIsqrtDown(outer2 - dy4, &k_out, &q_out);
+    if (k_in >= 0) {
+      if (inner2 >= dy4) {
+        HalfIsqrtDown(inner2 - dy4, &k_in, &q_in);
+      } else {
+        k_in = -1;
+      }
     }
-  };
-  if (pen > 0 && !fill && inner2 >= 0) {
-    // A ring around the whole surface leaves it untouched.
-    const int64_t fx = std::max<int64_t>(std::llabs(int64_t{cx}), std::llabs(int64_t{cx} - (width_ - 1)));
-    const int64_t fy = std::max<int64_t>(std::llabs(int64_t{cy}), std::llabs(int64_t{cy} - (height_ - 1)));
-    if (fx <= kMaxRadius && fy <= kMaxRadius && 4 * (fx * fx + fy * fy) <= inner2) return;
-  }
-  int64_t k_out = -1, k_in = -1;
-  for (int64_t y = y_first; y <= y_last; ++y) {
-    const int64_t dy = y - cy, dy4 = 4 * dy * dy;
-    if (dy4 > outer2) continue;
-    k_out = HalfIsqrtFrom(outer2 - dy4, k_out);
-    k_in = (inner2 >= dy4) ? HalfIsqrtFrom(inner2 - dy4, k_in) : -1;
-    const bool ring_visible = k_in < 0 || cx - k_in - 1 >= 0 || cx + k_in + 1 < width_;
-    if (pen > 0 && !fill && !ring_visible) continue;  // a row of a large ring that passes off the sides
-    find_runs(y, cx - k_out, cx + k_out);
-    if (run_count == 0) continue;
-    if (pen == 0) {
-      if (fill) paint(y, cx - k_out, cx + k_out, fill_c);
+    const int64_t ya = c - dy, yb = c + dy;
+    uint32_t* const row_a = ya >= y_first ? pixels + ya * width_ : nullptr;
+    uint32_t* const row_b = dy != 0 && yb <= y_last ? pixels + yb * width_ : nullptr;
+    if (whole) {
+      auto put = [&](int64_t a, int64_t b, uint32_t span_color) {
+        a = std::max<int64_t>(a, 0);
+        b = std::min(b, right);
+        if (a > b) return;
+        if (row_a) FillPixels(row_a + a, b - a + 1, span_color);
+        if (row_b) FillPixels(row_b + a, b - a + 1, span_color);
+      };
+      if (pen == 0) {
+        if (fill) put(cx - k_out, cx + k_out, fill_c);
+      } else if (k_in >= 0) {
+        if (fill) put(cx - k_in, cx + k_in, fill_c);
+        put(cx - k_out, cx - k_in - 1, color);
+        put(cx + k_in + 1, cx + k_out, color);
+      } else {
+        put(cx - k_out, cx + k_out, color);
+      }
       continue;
     }
-    if (k_in >= 0) {
-      if (fill) paint(y, cx - k_in, cx + k_in, fill_c);
-      paint(y, cx - k_out, cx - k_in - 1, color);
-      paint(y, cx + k_in + 1, cx + k_out, color);
+    // Up to three spans, clipped to the surface: the fill inside, the outline left and right; each is
+    // painted where it meets the sweep's runs on the row.
+    int64_t lo[3], hi[3];
+    uint32_t col[3];
+    int count = 0;
+    auto add = [&](int64_t a, int64_t b, uint32_t span_color) {
+      a = std::max<int64_t>(a, 0);
+      b = std::min(b, right);
+      if (a <= b) lo[count] = a, hi[count] = b, col[count] = span_color, ++count;
+    };
+    if (pen == 0) {
+      if (fill) add(cx - k_out, cx + k_out, fill_c);
+    } else if (k_in >= 0) {
+      if (fill) add(cx - k_in, cx + k_in, fill_c);
+      add(cx - k_out, cx - k_in - 1, color);
+      add(cx + k_in + 1, cx + k_out, color);
     } else {
-      paint(y, cx - k_out, cx + k_out, color);
+      add(cx - k_out, cx + k_out, color);
+    }
+    if (count == 0) continue;
+    for (uint32_t* row : {row_a, row_b}) {
+      if (!row) continue;
+      find_runs(row == row_a ? ya : yb, std::max<int64_t>(cx - k_out, 0), std::min(cx + k_out, right));
+      for (int j = 0; j < run_count; ++j)
+        for (int k = 0; k < count; ++k) {
+          const int64_t a = std::max(lo[k], runs[j][0]), b = std::min(hi[k], runs[j][1]);
+          if (a <= b) FillPixels(row + a, b - a + 1, col[k]);
+        }
     }
   }
 }
@@ -556,7 +786,7 @@ void Surface::PolyPolygon(const Point* points, const int32_t* counts, int polygo
       const int32_t c = counts[k];
       for (int32_t i = 0; i < c && c >= 2; ++i) {
         const Point& a = poly[i];
-        const Point& b = poly[(i + 1) % c];
+        const Point& b = poly[i + 1 < c ? i + 1 : 0];
         if (MakeEdge(a.X, a.Y, b.X, b.Y, height_, &edges[edge_count])) {
           y_first = std::min(y_first, edges[edge_count].y_begin);
           y_end = std::max(y_end, edges[edge_count].y_end);
@@ -565,34 +795,7 @@ void Surface::PolyPolygon(const Point* points, const int32_t* counts, int polygo
       }
       poly += c;
     }
-    thread_local std::vector<int64_t> big_xs;
-    int64_t stack_xs[kStackEdges];
-    int64_t* xs = stack_xs;
-    if (edge_count > kStackEdges) {
-      if (big_xs.size() < static_cast<size_t>(edge_count)) big_xs.resize(static_cast<size_t>(edge_count));
-      xs = big_xs.data();
-    }
-    for (int64_t y = y_first; y < y_end; ++y) {
-      int64_t n = 0;
-      for (int64_t i = 0; i < edge_count; ++i) {
-        Edge& e = edges[i];
-        if (y < e.y_begin || y >= e.y_end) continue;
-        xs[n++] = e.x;
-        Advance(e);
-      }
-      for (int64_t i = 1; i < n; ++i) {  // insertion sort: a handful of crossings per row
-        const int64_t v = xs[i];
-        int64_t j = i;
-        for (; j > 0 && xs[j - 1] > v; --j) xs[j] = xs[j - 1];
-        xs[j] = v;
-      }
-      // Even-odd: pixels from each odd crossing up to (not including) the next.
-      for (int64_t i = 0; i + 1 < n; i += 2) {
-        const int64_t x0 = std::max<int64_t>(xs[i], 0);
-        const int64_t x1 = std::min<int64_t>(xs[i + 1], width_) - 1;
-        if (x0 <= x1) FillSpan(y, x0, x1, fill_color);
-      }
-    }
+    if (edge_count >= 2) FillEdges(pixels_.data(), width_, edges, edge_count, y_first, y_end, fill_color);
   }
 
   if (draw_width >= 1) {
@@ -601,7 +804,7 @@ void Surface::PolyPolygon(const Point* points, const int32_t* counts, int polygo
       const int32_t c = counts[k];
       for (int32_t i = 0; i < c && c >= 2; ++i) {
         const Point& a = poly[i];
-        const Point& b = poly[(i + 1) % c];
+        const Point& b = poly[i + 1 < c ? i + 1 : 0];
         Segment(a.X, a.Y, b.X, b.Y, fore_color, draw_width, false);
       }
       poly += c;
@@ -673,13 +876,19 @@ void Surface::Combine(int dx, int dy, int w, int h, const Surface& src, int sx, 
   const bool same = &src == this;
   const bool rows_up = same && DY > SY;
   const bool cols_left = same && DY == SY && DX > SX;
+  uint32_t* const dest = pixels_.data() + DY * width_ + DX;
+  const uint32_t* const source = src.pixels_.data() + SY * src.width_ + SX;
+  if (!same || DY != SY) {  // different rows never overlap
+    for (int64_t j = 0; j < H; ++j) {
+      const int64_t row = rows_up ? H - 1 - j : j;
+      CombineRow<kOp>(dest + row * width_, source + row * src.width_, W);
+    }
+    return;
+  }
   for (int64_t j = 0; j < H; ++j) {
-    const int64_t row = rows_up ? H - 1 - j : j;
-    uint32_t* d = pixels_.data() + (DY + row) * width_ + DX;
-    const uint32_t* s = src.pixels_.data() + (SY + row) * src.width_ + SX;
-    if (!same || DY != SY) {
-      CombineRow<kOp>(d, s, W);  // different rows never overlap
-    } else if (cols_left) {
+    uint32_t* d = dest + j * width_;
+    const uint32_t* s = source + j * src.width_;
+    if (cols_left) {
       for (int64_t i = W - 1; i >= 0; --i) d[i] = CombinePixel<kOp>(d[i], s[i]);
     } else {
       for (int64_t i = 0; i < W; ++i) d[i] = CombinePixel<kOp>(d[i], s[i]);
