@@ -230,6 +230,8 @@ TEST(RenderBackdrop, SkippingCoveredGroundChangesNoPixel) {
     EXPECT_EQ(0, std::memcmp(plain.form.RoadLines, skipping.form.RoadLines, sizeof plain.form.RoadLines));
     EXPECT_EQ(a.fill_color, b.fill_color);
     EXPECT_EQ(a.fore_color, b.fore_color);
+    EXPECT_EQ(a.draw_width, b.draw_width);
+    EXPECT_EQ(a.fill_solid, b.fill_solid);
   }
 }
 

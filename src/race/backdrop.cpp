@@ -50,9 +50,6 @@ void Form1::DrawBackdrop() {
   }
 
   for (int I = 9; I >= 0; --I) {
-    const int32_t d = 100 * I + 100 - m;
-    const double s = d / 20.0 + 1;
-
     // Floor line of this row and its two posts.
     const int32_t XL = row_xl[I], XR = row_xr[I], Y = row_y[I];
     RoadLines[I] = {XL, Y, XR, Y};
@@ -80,13 +77,21 @@ void Form1::DrawBackdrop() {
                               MaxF(static_cast<float>(c[2] - 50.0), 0));
     if (skip_covered && I > 0) {
       // The quads less the next nearer row's rectangles (its ends lie inside this row's, nearer rows
-      // being wider); the extra edges run along that rectangle's border, which it paints over.
+      // being wider), filled without the pen; then, with the pen, the edges of the quads that stay in
+      // view (screen side, floor line, floor edge). The polygons' other edges run along the nearer
+      // rectangle's border, which it paints over.
       const int32_t xl = row_xl[I - 1], xr = row_xr[I - 1];
       const int32_t yc = MinI(MaxI(Y, row_y[I - 1]), 480);
       const platform::Point ground[12] = {{0, Y},   {XL, Y},   {XL, 480},  {xl, 480}, {xl, yc},  {0, yc},
                                           {640, Y}, {XR, Y},   {XR, 480},  {xr, 480}, {xr, yc},  {640, yc}};
       const int32_t counts[2] = {6, 6};
+      pic.draw_width = 0;
       pic.PolyPolygon(ground, counts, 2);
+      pic.draw_width = 1;
+      const platform::Point edges[8] = {{0, yc},   {0, Y},   {XL, Y}, {XL, 480},
+                                        {640, yc}, {640, Y}, {XR, Y}, {XR, 480}};
+      const int32_t edge_counts[2] = {4, 4};
+      pic.PolyPolyline(edges, edge_counts, 2);
     } else {
       pic.PolyPolygon(PolyPoints, PolyCounts, 2);
     }
