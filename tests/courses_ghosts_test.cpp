@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "content/ghosts/ghost_runs.h"
+#include "data/course_file.h"
+#include "data/file_io.h"
 #include "data/replay_file.h"
 #include "platform/headless/headless_system.h"
 #include "race/race_logic.h"
 #include "race/race_sim.h"
 #include "test_support.h"
+#include "tools/course/planner.h"
 
 namespace {
 
@@ -196,5 +200,27 @@ TEST_P(ShippedBestReplay, FinishesAtItsTimeInReplayMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Courses, ShippedBestReplay, testing::Values(1, 2, 3, 4));
+
+// The generator makes the same runs every time, and the shipped files are its runs for the shipped
+// course (nothing stale, nothing that depends on which thread made it).
+TEST(GhostGeneration, MakesTheShippedFilesAgain) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(quirvane::ReadWholeFile(std::string(QUIRVANE_GAME_DIR) + "/crs01.csd", &bytes));
+  const quirvane::CourseParseResult course = quirvane::ParseCourseFile(bytes);
+  ASSERT_EQ(course.Error, quirvane::CourseFileError::None);
+  content::GhostSets sets;
+  std::string error;
+  ASSERT_TRUE(content::MakeGhostSets(course.Data, kQualifying[0], &sets, &error)) << error;
+  for (int set = 0; set < 2; ++set) {
+    for (int n = 1; n <= 8; ++n) {
+      const content::GhostRun& run = set == 0 ? sets.slow[n - 1] : sets.fast[n - 1];
+      int32_t list[quirvane::kMaxEvents];
+      course_tool::FillEventList(run.events, list);
+      const std::vector<uint8_t> image = quirvane::SerializeReplay(list, run.time);
+      EXPECT_EQ(std::string(image.begin(), image.end()), ReadFile(fs::path(QUIRVANE_GAME_DIR) / GhostName(1, n, set)))
+          << GhostName(1, n, set) << " (" << run.how << ")";
+    }
+  }
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Ghost part of the content builder: drives the compiled courses crs01.csd .. crs04.csd and writes the
 // two ghost sets of each, gst/gst0N1s.rpl .. gst0N8s.rpl and gst/gst0N1f.rpl .. gst0N8f.rpl.
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,13 +72,15 @@ bool BuildGhosts(const std::string& dir, std::string* error) {
     }
     job.data = parsed.Data;
   }
-  // The courses are independent: two at a time, one after the other on each thread.
-  std::thread other([&] {
-    MakeSets(&jobs[1]);
-    MakeSets(&jobs[3]);
-  });
-  MakeSets(&jobs[0]);
-  MakeSets(&jobs[2]);
+  // The courses are independent: two threads take them in turn, the longest first. Each course's
+  // runs are the same whichever thread makes them.
+  const int order[4] = {3, 1, 2, 0};
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int k = next++; k < 4; k = next++) MakeSets(&jobs[order[k]]);
+  };
+  std::thread other(work);
+  work();
   other.join();
 
   std::error_code ec;

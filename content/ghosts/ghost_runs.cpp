@@ -166,7 +166,7 @@ bool MakeGhostSets(const CourseData& data, int32_t qualifying, GhostSets* sets, 
   // Slower drivers: a top speed of their own, below the best run's.
   double top = 0;
   for (const PathPoint& p : path) top = std::max(top, double(p.speed));
-  for (double below : {1.5, 3.5, 6.0})
+  for (double below : {2.0, 5.0})
     planned({}, static_cast<float>(top - below), Format("top speed %.1f", top - below));
 
   // A ghost: a base run started a little late and eased off on its last run-in to the line, so that

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/file_io.h"
 #include "data/replay_file.h"
@@ -68,9 +69,11 @@ double SegmentEnd(const CourseSegment& s) { return double(s.Slope) * s.Length + 
 
 }  // namespace
 
-PlotScale PlotCourse(const CourseData& course, const std::vector<PathPoint>* path, Surface* picture) {
+PlotScale PlotCourse(const CourseData& course, const std::vector<PathPoint>* path, Surface* picture,
+                     int distance_per_pixel) {
   platform::SetFontPath(kSystemFont);
   PlotScale scale;
+  scale.distance_per_pixel = std::max(1, distance_per_pixel);
   double lo = 0, hi = 0;
   for (const CourseSegment& s : course.Segments) {
     lo = std::min({lo, double(s.BaseHeight), SegmentEnd(s)});
@@ -201,9 +204,13 @@ PlotScale PlotCourse(const CourseData& course, const std::vector<PathPoint>* pat
 
 int PlotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string course_path, png_path, run_path;
+  int across = 10;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--run" && i + 1 < args.size()) {
       run_path = args[++i];
+    } else if (args[i] == "--across" && i + 1 < args.size()) {
+      across = std::atoi(args[++i].c_str());
+      if (across < 1) across = 0;
     } else if (course_path.empty()) {
       course_path = args[i];
     } else if (png_path.empty()) {
@@ -213,8 +220,8 @@ int PlotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       break;
     }
   }
-  if (course_path.empty() || png_path.empty()) {
-    err << "usage: quirvane-course plot FILE.csd OUT.png [--run RUN.rpl]\n";
+  if (course_path.empty() || png_path.empty() || across < 1) {
+    err << "usage: quirvane-course plot FILE.csd OUT.png [--run RUN.rpl] [--across UNITS]\n";
     return 2;
   }
   std::vector<uint8_t> bytes;
@@ -239,7 +246,7 @@ int PlotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     path = TracePath(parsed.Data, list, time);
   }
   Surface picture;
-  PlotCourse(parsed.Data, run_path.empty() ? nullptr : &path, &picture);
+  PlotCourse(parsed.Data, run_path.empty() ? nullptr : &path, &picture, across);
   if (!platform::SavePng(png_path, picture)) {
     err << png_path << ": cannot write the picture\n";
     return 1;

@@ -19,11 +19,12 @@ struct PlotScale {
   int highest = 0;              // height at the top edge of the plot area
 };
 
-// Draws the course (and the path, when given) into *picture, sized to fit. path as TracePath gives it.
+// Draws the course (and the path, when given) into *picture, sized to fit, distance_per_pixel distance
+// units to a pixel across. path as TracePath gives it.
 PlotScale PlotCourse(const quirvane::CourseData& course, const std::vector<PathPoint>* path,
-                     platform::Surface* picture);
+                     platform::Surface* picture, int distance_per_pixel = 10);
 
-// plot FILE.csd OUT.png [--run RUN.rpl]
+// plot FILE.csd OUT.png [--run RUN.rpl] [--across UNITS]
 int PlotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace course_tool

@@ -23,7 +23,7 @@ const Subcommand kSubcommands[] = {
      course_tool::CheckCommand},
     {"solve", "solve FILE.csd [--out RUN.rpl] [--beam N]  plan a fast run, print its time, laps and events",
      course_tool::SolveCommand},
-    {"plot", "plot FILE.csd OUT.png [--run RUN.rpl]  draw the course from the side, with a run's path",
+    {"plot", "plot FILE.csd OUT.png [--run RUN.rpl] [--across UNITS]  draw the course from the side, with a run",
      course_tool::PlotCommand},
 };
 

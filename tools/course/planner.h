@@ -46,7 +46,7 @@ struct PlanOptions {
     int band_cap = 0;
     int change_every = 1;
   };
-  std::vector<Pass> passes = {{0, 0, 1}, {0.25f, 8, 1}, {0, 0, 3}};
+  std::vector<Pass> passes = {{0.25f, 8, 1}, {0.25f, 8, 3}, {0, 0, 3}};
   int min_gap = 1;             // frames from one pedal change to the next
   bool check_flights = true;   // race every take-off on to its landing, and drop cars that fall off
   int refine_passes = 3;       // rounds of moving events afterwards (unconstrained runs only)
