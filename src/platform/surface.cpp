@@ -369,10 +369,16 @@ void FillEdges(uint32_t* pixels, int64_t width, Edge* edges, int64_t count, int6
     }
     for (;;) {
       spans(row, n);
-      for (int64_t i = 0; i < n; ++i) Advance(act[i]);
+      // Step every edge, noting whether two have crossed.
+      Advance(act[0]);
+      bool in_order = true;
+      for (int64_t i = 1; i < n; ++i) {
+        Advance(act[i]);
+        in_order = in_order && act[i - 1].x <= act[i].x;
+      }
       if (++y >= stop) break;
       row += width;
-      sort_by_x(n);
+      if (!in_order) sort_by_x(n);
     }
   }
 }
