@@ -155,31 +155,45 @@ bool MakeGhostSets(const CourseData& data, int32_t qualifying, GhostSets* sets, 
     options.rules = rules;
     options.press_cap = top_speed;
     const course_tool::Plan run = course_tool::PlanRun(data, options);
-    if (run.found) add_base(run.events, how);
+    if (!run.found) return false;
+    add_base(run.events, how);
+    return bases.back().mistake;
   };
-  // Three of them, spread over laps 2 and 3.
-  for (size_t k = 0; k < 3 && k < lifts.size(); ++k) {
-    const Lift& l = lifts[k * lifts.size() / 3];
-    planned({{l.lap, static_cast<int32_t>(l.from) - 1500, static_cast<int32_t>(l.to) + 300, true}}, 0,
-            Format("held on in lap %d at %.0f", l.lap + 1, l.from));
+  // Until two have been found, or six tried (on the hard courses most such mistakes are a fall): hold
+  // on through a lift, or lift early and too long.
+  int found = 0, tried = 0;
+  for (size_t i = 0; i < lifts.size() && found < 2 && tried < 6; ++i) {
+    const Lift& l = lifts[i];
+    const int32_t from = static_cast<int32_t>(l.from), to = static_cast<int32_t>(l.to);
+    ++tried;
+    if (planned({{l.lap, from - 1500, to + 300, true}}, 0, Format("held on in lap %d at %d", l.lap + 1, from))) {
+      ++found;
+      continue;
+    }
+    ++tried;
+    if (planned({{l.lap, from - 400, to + 150, false}}, 0, Format("lifted too long in lap %d at %d", l.lap + 1, from)))
+      ++found;
   }
   // Slower drivers: a top speed of their own, below the best run's.
   double top = 0;
   for (const PathPoint& p : path) top = std::max(top, double(p.speed));
-  for (double below : {2.0, 5.0})
+  for (double below : {1.5, 3.5, 6.0, 9.0})
     planned({}, static_cast<float>(top - below), Format("top speed %.1f", top - below));
 
   // A ghost: a base run started a little late and eased off on its last run-in to the line, so that
   // it finishes at (or just after) its target time. The base is the slowest that is fast enough.
   auto ghost = [&](double target, int32_t stagger, bool want_mistake, GhostRun* out) {
-    const Base* base = nullptr;
-    for (int pass = 0; pass < 2 && base == nullptr; ++pass) {
-      for (const Base& b : bases) {
-        if (b.time + stagger > target || (pass == 0 && b.mistake != want_mistake)) continue;
-        if (base == nullptr || b.time > base->time) base = &b;
-      }
+    // The slowest base of the kind asked for (with or without a mistake) that is fast enough, so that
+    // the wait at the start stays short; any kind when there is none.
+    const Base* slowest = nullptr;
+    const Base* kind = nullptr;
+    for (const Base& b : bases) {
+      if (b.time + stagger > target) continue;
+      if (slowest == nullptr || b.time > slowest->time) slowest = &b;
+      if (b.mistake == want_mistake && (kind == nullptr || b.time > kind->time)) kind = &b;
     }
-    if (base == nullptr) return false;
+    if (slowest == nullptr) return false;
+    const Base* base = kind != nullptr ? kind : slowest;
     auto make = [&](int32_t late, int32_t lift) {
       GhostRun g;
       g.events = Reshaped(base->events, late, base->home + 4, lift);
@@ -191,22 +205,26 @@ bool MakeGhostSets(const CourseData& data, int32_t qualifying, GhostSets* sets, 
       g.how = base->how + Format(", %d frames late, eased off %d frames at the end", late, lift);
       return g;
     };
-    // Easing off at the end gains at most so much; a later start makes up the rest.
-    const GhostRun eased = make(0, 4000);
-    const int32_t gain = eased.time <= kLastFrame ? eased.time - base->time : 0;
-    const int32_t late = std::max<int32_t>(stagger, static_cast<int32_t>(target) - base->time - gain);
-    int32_t lo = 0, hi = 4000;
-    while (lo < hi) {
-      const int32_t mid = (lo + hi) / 2;
-      const GhostRun m = make(late, mid);
-      if (m.time <= kLastFrame && m.time < target) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
+    // The shortest easing off that brings the finish to the target (a long one stops the car short of
+    // the line for a while); when even the longest that still finishes in time is not enough, a later
+    // start makes up the rest.
+    auto eased = [&](int32_t late) {
+      int32_t lo = 0, hi = 4000;
+      while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        const GhostRun m = make(late, mid);
+        if (m.time <= kLastFrame && m.time < target) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
       }
-    }
-    GhostRun g = make(late, lo);
-    if (g.time > kLastFrame) g = make(late, lo > 0 ? lo - 1 : 0);
+      GhostRun g = make(late, lo);
+      if (g.time > kLastFrame) g = make(late, lo > 0 ? lo - 1 : 0);
+      return g;
+    };
+    GhostRun g = eased(stagger);
+    if (g.time <= kLastFrame && g.time < target - 1) g = eased(stagger + static_cast<int32_t>(target) - g.time);
     if (g.time > kLastFrame || g.events.size() >= kMaxEvents) return false;
     *out = g;
     return true;
