@@ -393,24 +393,35 @@ struct Sweep {
 // s(u, v) for v = (vx, vy); for fixed vy it never decreases or never increases as vx grows.
 inline double Side(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
 
-// The part of [a, b] (a <= b) where pred holds, pred being monotone over it; empty when lo > hi. guess
-// estimates the last x whose answer equals pred(a); it is corrected by testing its neighbours.
+// The part of [a, b] (a <= b) where pred holds; empty when lo > hi. pred holds on a prefix of [a, b]
+// when order > 0, on a suffix when order < 0, everywhere or nowhere when order is 0. guess estimates
+// the boundary (the last x of a prefix, the one before a suffix); it is corrected by testing its
+// neighbours, so the answer never depends on it.
 template <typename Pred>
-void TrueRange(int64_t a, int64_t b, double guess, Pred pred, int64_t* lo, int64_t* hi) {
-  const bool pa = pred(a), pb = pred(b);
-  if (pa == pb) {
-    *lo = pa ? a : 1;
-    *hi = pa ? b : 0;
+void TrueRange(int64_t a, int64_t b, double guess, int order, Pred pred, int64_t* lo, int64_t* hi) {
+  if (order == 0) {
+    const bool all = pred(a);
+    *lo = all ? a : 1;
+    *hi = all ? b : 0;
     return;
   }
-  // The first run is [a, t] with a <= t < b.
-  int64_t t = ClampToInt(std::floor(guess), a, b - 1);
-  while (t > a && pred(t) != pa) --t;
-  while (t + 1 < b && pred(t + 1) == pa) ++t;
-  if (pa) {
+  int64_t t = ClampToInt(std::floor(guess), a - 1, b);  // the last x outside a suffix, inside a prefix
+  if (order > 0) {
+    if (t >= a && !pred(t)) {
+      do --t;
+      while (t >= a && !pred(t));
+    } else {
+      while (t < b && pred(t + 1)) ++t;
+    }
     *lo = a;
     *hi = t;
   } else {
+    if (t >= a && pred(t)) {
+      do --t;
+      while (t >= a && pred(t));
+    } else {
+      while (t < b && !pred(t + 1)) ++t;
+    }
     *lo = t + 1;
     *hi = b;
   }
@@ -641,6 +652,10 @@ void Surface::DrawRound(int cx, int cy, int r, uint32_t color, const void* sweep
   const uint32_t fill_c = fill_color;
   const bool whole = !sweep || sweep->degrees >= 360.0;
   const double slope1 = whole ? 0.0 : sweep->u1x / sweep->u1y, slope2 = whole ? 0.0 : sweep->u2x / sweep->u2y;
+  // s(u, v) falls along a row when uy > 0 and rises when uy < 0: s(u1, v) >= 0 then holds on a prefix
+  // or a suffix of it, s(u2, v) <= 0 on the other one.
+  const int order1 = whole || sweep->u1y == 0.0 ? 0 : (sweep->u1y > 0.0 ? 1 : -1);
+  const int order2 = whole || sweep->u2y == 0.0 ? 0 : (sweep->u2y > 0.0 ? -1 : 1);
   const int64_t right = width_ - 1;
 
   // The pixels of row y inside the sweep, within [x0, x1] (on the surface): up to two runs.
@@ -653,8 +668,10 @@ void Surface::DrawRound(int cx, int cy, int r, uint32_t color, const void* sweep
     const double vy = static_cast<double>(int64_t{cy} - y);
     const double g1 = cx + vy * slope1, g2 = cx + vy * slope2;
     int64_t a0, a1, b0, b1;
-    TrueRange(x0, x1, g1, [&](int64_t x) { return Side(sweep->u1x, sweep->u1y, double(x - cx), vy) >= 0.0; }, &a0, &a1);
-    TrueRange(x0, x1, g2, [&](int64_t x) { return Side(sweep->u2x, sweep->u2y, double(x - cx), vy) <= 0.0; }, &b0, &b1);
+    TrueRange(x0, x1, g1, order1, [&](int64_t x) { return Side(sweep->u1x, sweep->u1y, double(x - cx), vy) >= 0.0; },
+              &a0, &a1);
+    TrueRange(x0, x1, g2, order2, [&](int64_t x) { return Side(sweep->u2x, sweep->u2y, double(x - cx), vy) <= 0.0; },
+              &b0, &b1);
     auto add = [&](int64_t lo, int64_t hi) {
       if (lo <= hi) runs[run_count][0] = lo, runs[run_count][1] = hi, ++run_count;
     };
