@@ -70,7 +70,10 @@ int SolveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     }
   }
   if (course_path.empty() || options.beam < 1 || !(options.speed_step > 0) || options.min_gap < 1) {
-    err << "usage: quirvane-course solve FILE.csd [--out RUN.rpl] [--beam N] [--speed-step S] [--gap FRAMES]\n";
+    err << "usage: quirvane-course solve FILE.csd [--out RUN.rpl]\n"
+           "  search options: --beam N (states kept, 256)  --pass BAND CAP EVERY (repeatable: replaces the\n"
+           "  default passes)  --speed-step S (0.05)  --gap FRAMES (between pedal changes, 1)  --top SPEED\n"
+           "  (never press at or above it)  --refine PASSES SHIFT (3 3)  --no-flights\n";
     return 2;
   }
   CourseData course;
