@@ -4,7 +4,9 @@
 // fail then: the files must be generated again (they are, by the content builder).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -96,6 +98,48 @@ std::map<int, int32_t> Finishes(const GameRun& run) {
     out[car] = time;
   }
   return out;
+}
+
+// The 64 files as the expected text tests/golden/ghosts.txt lists them: name, finishing time, number of
+// events and a hash of all 4004 bytes. The files are generated at build time, so a change to the
+// driving model (or to a course, or to the planner) makes new ones, and this test tells: look at the
+// new times, and if the change is meant, write the text again with
+//   QUIRVANE_UPDATE_GOLDEN=1 <build>/quirvane_tests --gtest_filter='ShippedGhosts.MatchTheExpectedText'
+TEST(ShippedGhosts, MatchTheExpectedText) {
+  std::ostringstream actual;
+  for (int course = 1; course <= 4; ++course) {
+    for (int set = 1; set >= 0; --set) {
+      for (int n = 1; n <= 8; ++n) {
+        const std::string bytes = ReadFile(fs::path(QUIRVANE_GAME_DIR) / GhostName(course, n, set));
+        uint64_t hash = 1469598103934665603ull;  // FNV-1a
+        for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+        std::vector<uint8_t> image(bytes.begin(), bytes.end());
+        int32_t events[quirvane::kMaxEvents];
+        int32_t time = 0;
+        int count = 0;
+        if (quirvane::ParseReplayFile(image, events, &time))
+          while (count < quirvane::kMaxEvents && events[count] != quirvane::kEndOfEvents) ++count;
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %d %d %016llx\n", GhostName(course, n, set).c_str() + 4, time, count,
+                      static_cast<unsigned long long>(hash));
+        actual << line;
+      }
+    }
+  }
+  const fs::path golden = fs::path(QUIRVANE_SOURCE_DIR) / "tests" / "golden" / "ghosts.txt";
+  if (const char* update = std::getenv("QUIRVANE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    WriteFile(golden, actual.str());
+    std::printf("updated %s\n", golden.string().c_str());
+    return;
+  }
+  const std::string expected = ReadFile(golden);
+  ASSERT_FALSE(expected.empty()) << golden << " is missing (QUIRVANE_UPDATE_GOLDEN=1 writes it)";
+  std::istringstream want(expected), got(actual.str());
+  std::string w, g;
+  while (std::getline(want, w)) {
+    std::getline(got, g);
+    EXPECT_EQ(g, w) << "the ghost file differs from the expected text";
+  }
 }
 
 TEST(ShippedGhosts, AllSixtyFourFilesAreThereAndHoldARun) {
