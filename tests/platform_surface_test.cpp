@@ -490,6 +490,39 @@ TEST(SurfaceRandom, LinesAcrossTheWholeIntRangeFollowTheRule) {
   }
 }
 
+TEST(SurfaceRandom, StraightAndDiagonalLinesMatchTheWalk) {
+  // Vertical, level and 45-degree lines, each with both ends on the surface, one end off it, or both
+  // off it while the line crosses it.
+  std::mt19937 rng(2468);
+  const int w = 23, h = 17;
+  enum Ends { kBothOn, kOneOff, kBothOff };
+  const struct {
+    int dx, dy;  // direction
+  } directions[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  for (const auto& d : directions)
+    for (Ends ends : {kBothOn, kOneOff, kBothOff})
+      for (int trial = 0; trial < 40; ++trial) {
+        std::uniform_int_distribution<int> x_on(0, w - 1), y_on(0, h - 1), far(1, 30);
+        // A point on the surface and two distances along the direction from it, either way.
+        const int px = x_on(rng), py = y_on(rng);
+        int back = ends == kBothOff ? std::max(px, py) + far(rng) : int(rng() % 6);
+        int ahead = ends == kBothOn ? int(rng() % 6) : std::max(w, h) + far(rng);
+        int x1 = px - d.dx * back, y1 = py - d.dy * back, x2 = px + d.dx * ahead, y2 = py + d.dy * ahead;
+        if (ends == kBothOn) {  // keep both ends on the surface
+          x1 = std::clamp(x1, 0, w - 1), y1 = std::clamp(y1, 0, h - 1);
+          x2 = std::clamp(x2, 0, w - 1), y2 = std::clamp(y2, 0, h - 1);
+        }
+        Surface s = Fresh(w, h);
+        s.Line(x1, y1, x2, y2, kInk);
+        std::vector<uint8_t> mark(w * h, 0);
+        ReferenceLine(mark, w, h, x1, y1, x2, y2);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            ASSERT_EQ(s.Pixel(x, y) == kInk, mark[y * w + x] == 1)
+                << "line " << x1 << "," << y1 << " - " << x2 << "," << y2 << " at " << x << "," << y;
+      }
+}
+
 // Even-odd parity of a pixel centre against the polygons, exactly, with a centre on an edge counted as
 // right of it.
 bool ReferenceInside(const std::vector<std::vector<Point>>& polys, int x, int y) {
@@ -541,6 +574,36 @@ TEST(SurfaceRandom, PolygonFillMatchesThePixelCentreRule) {
           ASSERT_EQ(s.Pixel(x, y) == kFill, ReferenceInside(polys, x, y))
               << "spread " << spread << " trial " << trial << " at " << x << "," << y;
     }
+}
+
+TEST(SurfaceRandom, ManyPolygonsInOneCallMatchThePixelCentreRule) {
+  // Dozens of polygons in one call, so that edges start and end on many rows and far more of them are
+  // active than a handful; some calls hold more edges than fit on the stack.
+  std::mt19937 rng(1357);
+  const int w = 40, h = 30;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int polygons = 10 + int(rng() % 50);
+    std::uniform_int_distribution<int> cx(-6, w + 6), cy(-6, h + 6), reach(1, 12);
+    std::vector<std::vector<Point>> polys(polygons);
+    std::vector<Point> flat;
+    std::vector<int32_t> counts;
+    for (auto& poly : polys) {
+      const int n = 3 + int(rng() % 4), x = cx(rng), y = cy(rng), r = reach(rng);
+      std::uniform_int_distribution<int> off(-r, r);
+      for (int i = 0; i < n; ++i) poly.push_back({x + off(rng), y + off(rng)});
+      if (trial % 3 == 0) poly = {{x - r, y - r}, {x + r, y - r}, {x + r, y + r}, {x - r, y + r}};  // boxes
+      flat.insert(flat.end(), poly.begin(), poly.end());
+      counts.push_back(int32_t(poly.size()));
+    }
+    Surface s = Fresh(w, h);
+    s.fill_solid = true;
+    s.draw_width = 0;
+    s.PolyPolygon(flat.data(), counts.data(), int(counts.size()));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(s.Pixel(x, y) == kFill, ReferenceInside(polys, x, y))
+            << "trial " << trial << " (" << polygons << " polygons) at " << x << "," << y;
+  }
 }
 
 // Draws each polygon alone with the brush only and counts how often every pixel is painted.
@@ -664,6 +727,50 @@ TEST(SurfaceRandom, ClippingDoesNotMoveAnyPixel) {
       for (int x = 0; x < win; ++x)
         ASSERT_EQ(part.Pixel(x, y), whole.Pixel(x + ox, y + oy)) << "trial " << trial << " kind " << kind << " at " << x << "," << y;
   }
+}
+
+TEST(SurfaceRandom, CirclesFollowTheDistanceRule) {
+  // Every pixel against the rule, in exact integers: with a pen of width p the ring
+  // (2r - p)^2 < 4 d^2 <= (2r + p)^2 in the given colour and the fill 4 d^2 <= (2r - p)^2; without a pen
+  // the fill 4 d^2 <= (2r + 1)^2. Small circles around the surface, and huge rings whose centre lies far
+  // away while their outline crosses the surface.
+  std::mt19937 rng(8642);
+  const int w = 26, h = 19;
+  const struct {
+    const char* name;
+    int64_t far;  // how far the centre may lie from the surface
+  } kinds[] = {{"near", 0}, {"far", 1000}, {"very far", 1000000000}};
+  for (const auto& kind : kinds)
+    for (int trial = 0; trial < 150; ++trial) {
+      const int pen = int(rng() % 6) - 1;  // -1 and 0 are no pen
+      const bool fill = trial % 3 != 0;
+      int64_t cx, cy, r;
+      if (kind.far == 0) {
+        cx = int64_t(rng() % (w + 20)) - 10, cy = int64_t(rng() % (h + 20)) - 10, r = int64_t(rng() % 16);
+      } else {
+        // A point of the surface, and the centre far off in some direction; the radius reaches about
+        // that point.
+        const double a = std::uniform_real_distribution<double>(0, 2 * std::numbers::pi)(rng);
+        const double dist = std::uniform_real_distribution<double>(20, double(kind.far))(rng);
+        const int64_t px = rng() % w, py = rng() % h;
+        cx = px + std::llround(dist * std::cos(a)), cy = py + std::llround(dist * std::sin(a));
+        r = std::llround(std::hypot(double(cx - px), double(cy - py))) + int64_t(rng() % 7) - 3;
+      }
+      Surface s = Fresh(w, h);
+      s.draw_width = pen;
+      s.fill_solid = fill;
+      s.Circle(int(cx), int(cy), int(r), kInk);
+      const __int128 outer = pen >= 1 ? 2 * r + pen : 2 * r + 1, inner = pen >= 1 ? 2 * r - pen : -1;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const __int128 dx = x - cx, dy = y - cy, d4 = 4 * (dx * dx + dy * dy);
+          uint32_t expected = kWhite;
+          if (pen >= 1 && d4 <= outer * outer && (inner < 0 || d4 > inner * inner)) expected = kInk;
+          if (fill && (pen >= 1 ? inner >= 0 && d4 <= inner * inner : d4 <= outer * outer)) expected = kFill;
+          ASSERT_EQ(s.Pixel(x, y), expected) << kind.name << " circle at " << cx << "," << cy << " r " << r
+                                             << " pen " << pen << " fill " << fill << ", pixel " << x << "," << y;
+        }
+    }
 }
 
 TEST(SurfaceRandom, OppositePiesTogetherFillTheDisc) {
