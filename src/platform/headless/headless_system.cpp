@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "platform/wave_image.h"
+
 namespace platform {
 
 namespace {
@@ -160,10 +162,9 @@ void HeadlessSystem::MessageBox(std::string_view utf8) { AddLog("msgbox", utf8);
 void HeadlessSystem::MciSendString(std::string_view command) { AddLog("mci", command); }
 
 void HeadlessSystem::PlaySoundMemory(const uint8_t* bytes, size_t size, std::string_view tag) {
-  // Only a wave image sounds; a one-zero-byte buffer (effects off) plays nothing.
-  if (size < 12 || bytes[0] != 'R' || bytes[1] != 'I' || bytes[2] != 'F' || bytes[3] != 'F' || bytes[8] != 'W' ||
-      bytes[9] != 'A' || bytes[10] != 'V' || bytes[11] != 'E')
-    return;
+  // Only a wave image that every player would decode sounds; a one-zero-byte buffer (effects off) plays
+  // nothing.
+  if (!CheckWaveImage(bytes, size, nullptr)) return;
   AddLog("sound", tag);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sdl/device_command.h"
+#include "platform/wave_image.h"
 
 namespace platform {
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr int kEffectChannel = 0;
 constexpr size_t kEffectCacheSize = 16;
-
-bool IsWaveImage(const uint8_t* bytes, size_t size) {
-  return bytes != nullptr && size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 &&
-         std::memcmp(bytes + 8, "WAVE", 4) == 0;
-}
 
 bool EndsWithIgnoreCase(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
@@ -246,8 +242,10 @@ void SdlSound::Command(std::string_view command) {
 void SdlSound::PlayMemory(const uint8_t* bytes, size_t size) {
   if (!impl_->audio) return;
   Mix_HaltChannel(kEffectChannel);
-  if (!IsWaveImage(bytes, size) || size > static_cast<size_t>(INT32_MAX)) return;
-  if (Mix_Chunk* chunk = impl_->DecodedEffect(bytes, size)) Mix_PlayChannel(kEffectChannel, chunk, 0);
+  // SDL sees only an image whose every chunk size has been checked against the bytes there.
+  WaveImage wave;
+  if (!CheckWaveImage(bytes, size, &wave) || wave.riff_end > static_cast<size_t>(INT32_MAX)) return;
+  if (Mix_Chunk* chunk = impl_->DecodedEffect(bytes, wave.riff_end)) Mix_PlayChannel(kEffectChannel, chunk, 0);
 }
 
 }  // namespace platform
