@@ -60,15 +60,21 @@ TEST(KeyScript, BadLinesAreNamed) {
   }
 }
 
-TEST(HeadlessKeys, ATapBetweenTwoQueriesIsSeenOnce) {
+TEST(HeadlessKeys, AKeyChangeIsSeenByEveryPollOfItsFrameOnly) {
   platform::HeadlessSystem sys;
-  sys.SetKeyTimeline({{1, {'Z'}, false}, {2, {}, false}});
+  // Z held during frame 1 only; S tapped within frame 3 (down and up in the same wait).
+  sys.SetKeyTimeline({{1, {'Z'}, false}, {2, {}, false}, {3, {'S'}, false}, {3, {}, false}});
   sys.FrameWaitBegins();  // frame 0
   EXPECT_EQ(sys.GetAsyncKeyState('Z'), 0);
   sys.FrameWaitBegins();  // frame 1: Z down
-  sys.FrameWaitBegins();  // frame 2: Z up again, never queried while down
-  EXPECT_NE(sys.GetAsyncKeyState('Z'), 0);
+  EXPECT_LT(sys.GetAsyncKeyState('Z'), 0);
+  EXPECT_LT(sys.GetAsyncKeyState('Z'), 0);
+  sys.FrameWaitBegins();  // frame 2: Z up again
   EXPECT_EQ(sys.GetAsyncKeyState('Z'), 0);
+  sys.FrameWaitBegins();  // frame 3: the tap
+  for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(sys.GetAsyncKeyState('S'), 1) << poll;
+  sys.FrameWaitBegins();  // frame 4: forgotten
+  EXPECT_EQ(sys.GetAsyncKeyState('S'), 0);
 }
 
 TEST(HeadlessRunner, HelpAndUsageErrors) {

@@ -39,7 +39,8 @@ class System {
   // Returns true when the window has been asked to close since the previous call.
   virtual bool PumpEvents() = 0;
 
-  // Nonzero while the key is held, and once for a key that went down and up since the previous query.
+  // Nonzero while the key is held, and for a key that went down (and maybe up again) since this frame's
+  // first event pump: every poll in the frame sees a short tap (see key_latch.h).
   virtual int16_t GetAsyncKeyState(int vk) = 0;
 
   virtual void SetCaption(std::string_view) {}

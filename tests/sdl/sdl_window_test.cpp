@@ -17,40 +17,7 @@ namespace {
 
 using namespace sdl_testing;
 using platform::FitPicture;
-using platform::PictureRect;
-
-struct FitCase {
-  int out_w, out_h;
-  PictureRect expected;
-};
-
-TEST(FitPicture, WholeMultiplesCentredWithBarsElseProportional) {
-  const FitCase cases[] = {
-      {640, 480, {0, 0, 640, 480, true}},
-      {1280, 960, {0, 0, 1280, 960, true}},
-      {800, 600, {80, 60, 640, 480, true}},          // 1.25 times: stays at 1, centred
-      {1920, 1080, {320, 60, 1280, 960, true}},      // full HD: twice, bars on all sides
-      {1400, 960, {60, 0, 1280, 960, true}},
-      {1279, 959, {319, 239, 640, 480, true}},       // one pixel short of twice
-      {2560, 1440, {320, 0, 1920, 1440, true}},     // three times: 1440 / 480 = 3
-      {320, 240, {0, 0, 320, 240, false}},           // smaller than the picture: scaled down
-      {320, 400, {0, 80, 320, 240, false}},
-      {600, 240, {140, 0, 320, 240, false}},
-      {1, 1, {0, 0, 1, 0, false}},
-      {0, 480, {0, 0, 0, 0, true}},
-  };
-  for (const FitCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h));
-    PictureRect r = FitPicture(c.out_w, c.out_h, 640, 480);
-    EXPECT_EQ(r.x, c.expected.x);
-    EXPECT_EQ(r.y, c.expected.y);
-    EXPECT_EQ(r.w, c.expected.w);
-    EXPECT_EQ(r.h, c.expected.h);
-    if (c.expected.w > 0) {
-      EXPECT_EQ(r.whole_multiple, c.expected.whole_multiple);
-    }
-  }
-}
+using platform::PictureFit;
 
 TEST(VirtualKeys, SdlKeysMapToTheGamesCodes) {
   const std::pair<int32_t, int> cases[] = {
@@ -130,8 +97,8 @@ platform::Surface Pattern() {
   return s;
 }
 
-// True when the picture shows the pattern at r (whole multiple) and black outside it.
-bool ShowsPattern(const Picture& p, const PictureRect& r, const platform::Surface& pattern, std::string* why) {
+// True when the picture shows the pattern at r (a whole multiple) and black outside it.
+bool ShowsPattern(const Picture& p, const PictureFit& r, const platform::Surface& pattern, std::string* why) {
   int scale = r.w / 640;
   const int probes[][2] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {123, 45}, {320, 240}, {511, 300}};
   for (auto& pr : probes) {
@@ -161,16 +128,18 @@ TEST_F(SdlWindow, FirstPictureShowsWhenTheWindowIsShownAndScalesWithTheWindow) {
   EXPECT_EQ(x_->FindViewable("Quirvane"), 0u) << "the window showed before ShowWindow";
   sys_->ShowWindow();
   std::string why;
-  Picture p = GrabWhen([&](const Picture& pic) { return ShowsPattern(pic, {0, 0, 640, 480, true}, pattern, &why); });
+  const PictureFit once = FitPicture(640, 480, 640, 480);
+  Picture p = GrabWhen([&](const Picture& pic) { return ShowsPattern(pic, once, pattern, &why); });
   EXPECT_EQ(p.width, 640);
   EXPECT_EQ(p.height, 480);
-  EXPECT_TRUE(ShowsPattern(p, {0, 0, 640, 480, true}, pattern, &why)) << why;
+  EXPECT_TRUE(ShowsPattern(p, once, pattern, &why)) << why;
 
-  const std::pair<int, int> sizes[] = {{1280, 960}, {800, 600}, {1000, 980}, {640, 480}};
+  const std::pair<int, int> sizes[] = {{1280, 960}, {1400, 960}, {1280, 1200}, {640, 480}};
   for (auto [w, h] : sizes) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     SDL_SetWindowSize(sys_->SdlWindow(), w, h);
-    PictureRect r = FitPicture(w, h, 640, 480);
+    PictureFit r = FitPicture(w, h, 640, 480);
+    ASSERT_EQ(r.filter, platform::ScaleFilter::Nearest);
     // A resize shows the last picture again without a new Present.
     p = GrabWhen([&](const Picture& pic) {
       return pic.width == w && pic.height == h && ShowsPattern(pic, r, pattern, &why);
@@ -196,37 +165,106 @@ TEST_F(SdlWindow, ShrunkWindowShowsTheWholePictureScaledDown) {
   EXPECT_EQ(p.At(160, 360), 0u) << "no bar below the picture";
 }
 
-// Keyboard: a step either delivers events and pumps, or queries a key.
+// Columns alternately black and white, one pixel wide.
+platform::Surface Stripes() {
+  platform::Surface s(640, 480, platform::Rgb(0, 0, 0));
+  for (int x = 1; x < 640; x += 2) s.FillBox(x, 0, x, 479, platform::Rgb(255, 255, 255));
+  return s;
+}
+
+// Along the middle row of the picture's area: the largest difference (in one colour channel) from the
+// row that sharp scaling of the stripes gives: each output pixel samples the picture enlarged by the
+// whole multiple r.prescale with nearest-pixel sampling, blending the two texels nearest its centre.
+int SharpRowError(const Picture& p, const PictureFit& r) {
+  const double texels = 640.0 * r.prescale;
+  int worst = 0;
+  for (int ox = 0; ox < r.w; ++ox) {
+    double u = std::max(0.0, (ox + 0.5) * texels / r.w - 0.5);
+    int t = static_cast<int>(u);
+    double frac = u - t;
+    auto level = [&](int texel) { return ((std::min(texel, static_cast<int>(texels) - 1) / r.prescale) % 2) * 255.0; };
+    int expected = static_cast<int>(std::lround(level(t) * (1 - frac) + level(t + 1) * frac));
+    int got = static_cast<int>(p.At(r.x + ox, r.y + r.h / 2) & 0xFF);
+    worst = std::max(worst, std::abs(got - expected));
+  }
+  return worst;
+}
+
+TEST_F(SdlWindow, BetweenWholeMultiplesThePictureFillsTheWindowWithCrispPixels) {
+  const platform::Surface stripes = Stripes();
+  sys_->ShowWindow();
+  sys_->Present(stripes);
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{1000, 600}, {900, 700}, {1500, 1100}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    SDL_SetWindowSize(sys_->SdlWindow(), w, h);
+    const PictureFit r = FitPicture(w, h, 640, 480);
+    ASSERT_EQ(r.filter, platform::ScaleFilter::Sharp);
+    Picture p = GrabWhen([&](const Picture& pic) {
+      return pic.width == w && pic.height == h && pic.At(r.x, r.y + r.h / 2) == 0 && pic.At(r.x - 1, r.y + 1) == 0;
+    });
+    ASSERT_EQ(p.width, w);
+    // The picture reaches the window's edges on one axis, with black bars on the other.
+    EXPECT_EQ(p.At(r.x + r.w - 1, r.y + r.h / 2) == 0xFFFFFF || p.At(r.x + r.w - 2, r.y + r.h / 2) == 0xFFFFFF, true);
+    if (r.x > 0) {
+      EXPECT_EQ(p.At(r.x - 1, r.y + r.h / 2), 0u);
+      EXPECT_EQ(p.At(r.x + r.w, r.y + r.h / 2), 0u);
+    }
+    if (r.y > 0) {
+      EXPECT_EQ(p.At(r.x + 1, r.y - 1), 0u);
+      EXPECT_EQ(p.At(r.x + 1, r.y + r.h), 0u);
+    }
+    // Sharp scaling; plain smooth scaling is off by up to half the range, plain nearest-pixel sampling
+    // by more still where it should blend.
+    EXPECT_LE(SharpRowError(p, r), 12);
+  }
+
+  // Whole multiples as a choice: 1000 x 600 keeps the picture at its own size, exact.
+  SDL_SetWindowSize(sys_->SdlWindow(), 1000, 600);
+  sys_->SetFitMode(platform::FitMode::WholeMultiples);
+  const PictureFit once = FitPicture(1000, 600, 640, 480, platform::FitMode::WholeMultiples);
+  Picture p = GrabWhen([&](const Picture& pic) {
+    return pic.width == 1000 && pic.At(once.x - 1, 300) == 0 && pic.At(once.x + 1, 300) == 0xFFFFFF;
+  });
+  ASSERT_EQ(p.width, 1000);
+  for (int x = 0; x < 640; ++x) ASSERT_EQ(p.At(once.x + x, 300), stripes.Pixel(x, 240)) << x;
+}
+
+// Keyboard: a step delivers events and pumps, begins a frame wait, or polls a key.
 struct KeyStep {
-  enum Kind { Down, Up, FocusLost, Query } kind;
-  SDL_Keycode sym;      // Down / Up
+  enum Kind { Down, Up, Tap, FocusLost, Frame, Query } kind;
+  SDL_Keycode sym;      // Down / Up / Tap
   int vk;               // Query
   int expected;         // Query: 0 = not pressed, 1 = pressed but not held, 2 = held
 };
 
-TEST_F(SdlWindow, AsyncKeyStateSeesHeldKeysAndTapsBetweenQueries) {
+TEST_F(SdlWindow, AsyncKeyStateSeesHeldKeysAndTapsForTheWholeFrame) {
   using K = KeyStep;
   const std::vector<std::pair<const char*, std::vector<KeyStep>>> cases = {
-      {"held key stays down", {{K::Down, SDLK_z, 0, 0}, {K::Query, 0, 90, 2}, {K::Query, 0, 90, 2}}},
-      {"released after a query", {{K::Down, SDLK_z, 0, 0}, {K::Query, 0, 90, 2}, {K::Up, SDLK_z, 0, 0}, {K::Query, 0, 90, 0}}},
-      {"tap between queries is seen once",
-       {{K::Down, SDLK_SPACE, 0, 0}, {K::Up, SDLK_SPACE, 0, 0}, {K::Query, 0, 32, 1}, {K::Query, 0, 32, 0}}},
-      {"tap seen by its own key only", {{K::Down, SDLK_z, 0, 0}, {K::Up, SDLK_z, 0, 0}, {K::Query, 0, 32, 0}, {K::Query, 0, 90, 1}}},
+      {"held key stays down", {{K::Down, SDLK_z, 0, 0}, {K::Query, 0, 90, 2}, {K::Frame, 0, 0, 0}, {K::Query, 0, 90, 2}}},
+      {"released", {{K::Down, SDLK_z, 0, 0}, {K::Query, 0, 90, 2}, {K::Up, SDLK_z, 0, 0}, {K::Query, 0, 90, 1},
+                    {K::Frame, 0, 0, 0}, {K::Query, 0, 90, 0}}},
+      {"a tap within one pump is seen by every query of the frame",
+       {{K::Tap, SDLK_s, 0, 0}, {K::Query, 0, 'S', 1}, {K::Query, 0, 'S', 1}, {K::Query, 0, 'S', 1},
+        {K::Frame, 0, 0, 0}, {K::Query, 0, 'S', 0}}},
+      {"tap seen by its own key only", {{K::Tap, SDLK_z, 0, 0}, {K::Query, 0, 32, 0}, {K::Query, 0, 90, 1}}},
       {"lower-case key code gives the capital's code", {{K::Down, SDLK_n, 0, 0}, {K::Query, 0, 78, 2}, {K::Query, 0, 'n', 0}}},
       {"escape and arrows",
        {{K::Down, SDLK_ESCAPE, 0, 0}, {K::Down, SDLK_LEFT, 0, 0}, {K::Down, SDLK_DOWN, 0, 0}, {K::Query, 0, 27, 2},
         {K::Query, 0, 37, 2}, {K::Query, 0, 40, 2}, {K::Query, 0, 38, 0}, {K::Query, 0, 39, 0}}},
       {"focus lost releases held keys",
-       {{K::Down, SDLK_z, 0, 0}, {K::Query, 0, 90, 2}, {K::FocusLost, 0, 0, 0}, {K::Query, 0, 90, 0}}},
+       {{K::Down, SDLK_z, 0, 0}, {K::Frame, 0, 0, 0}, {K::FocusLost, 0, 0, 0}, {K::Query, 0, 90, 0}}},
       {"codes out of range", {{K::Query, 0, -1, 0}, {K::Query, 0, 256, 0}, {K::Query, 0, 100000, 0}}},
   };
   for (const auto& [name, steps] : cases) {
     SCOPED_TRACE(name);
+    sys_->FrameWaitBegins();
     for (const KeyStep& s : steps) {
       switch (s.kind) {
         case K::Down: Key(SDL_KEYDOWN, s.sym); sys_->PumpEvents(); break;
         case K::Up: Key(SDL_KEYUP, s.sym); sys_->PumpEvents(); break;
+        case K::Tap: Key(SDL_KEYDOWN, s.sym); Key(SDL_KEYUP, s.sym); sys_->PumpEvents(); break;
         case K::FocusLost: WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); sys_->PumpEvents(); break;
+        case K::Frame: sys_->FrameWaitBegins(); sys_->PumpEvents(); break;
         case K::Query: {
           int16_t v = sys_->GetAsyncKeyState(s.vk);
           int got = v == 0 ? 0 : (v < 0 ? 2 : 1);
@@ -235,10 +273,11 @@ TEST_F(SdlWindow, AsyncKeyStateSeesHeldKeysAndTapsBetweenQueries) {
         }
       }
     }
-    // Leave every key up and unflagged for the next case.
-    for (SDL_Keycode k : {SDLK_z, SDLK_SPACE, SDLK_n, SDLK_ESCAPE, SDLK_LEFT, SDLK_DOWN}) Key(SDL_KEYUP, k);
+    // Leave every key up and forgotten for the next case.
+    for (SDL_Keycode k : {SDLK_z, SDLK_SPACE, SDLK_n, SDLK_s, SDLK_ESCAPE, SDLK_LEFT, SDLK_DOWN}) Key(SDL_KEYUP, k);
     sys_->PumpEvents();
-    for (int vk = 0; vk < 256; ++vk) sys_->GetAsyncKeyState(vk);
+    sys_->FrameWaitBegins();
+    sys_->PumpEvents();
   }
 }
 

@@ -77,28 +77,26 @@ bool ParseKeyScript(const std::string& text, std::vector<KeyTimelineEntry>* out,
   return true;
 }
 
+void HeadlessSystem::SetHeld(const std::vector<int>& keys) {
+  bool next[KeyLatch::kKeys] = {};
+  for (int vk : keys)
+    if (vk >= 0 && vk < KeyLatch::kKeys) next[vk] = true;
+  for (int vk = 0; vk < KeyLatch::kKeys; ++vk) {
+    if (next[vk] && !keys_.Held(vk)) keys_.Down(vk);
+    if (!next[vk] && keys_.Held(vk)) keys_.Up(vk);
+  }
+}
+
 void HeadlessSystem::HoldKeys(const std::vector<int>& keys) {
   override_keys_ = true;
-  bool next[256] = {};
-  for (int vk : keys)
-    if (vk >= 0 && vk < 256) next[vk] = true;
-  for (int vk = 0; vk < 256; ++vk) {
-    if (next[vk] && !held_[vk]) pressed_since_query_[vk] = true;
-    held_[vk] = next[vk];
-  }
+  SetHeld(keys);
 }
 
 void HeadlessSystem::ApplyTimeline() {
   while (timeline_next_ < timeline_.size() && timeline_[timeline_next_].Frame <= frame_) {
     const KeyTimelineEntry& entry = timeline_[timeline_next_++];
     if (entry.Close) close_pending_ = true;
-    if (override_keys_) continue;
-    bool next[256] = {};
-    for (int vk : entry.Keys) next[vk] = true;
-    for (int vk = 0; vk < 256; ++vk) {
-      if (next[vk] && !held_[vk]) pressed_since_query_[vk] = true;
-      held_[vk] = next[vk];
-    }
+    if (!override_keys_) SetHeld(entry.Keys);
   }
 }
 
@@ -113,6 +111,9 @@ void HeadlessSystem::FrameWaitBegins() {
   }
   ++frame_;
   if (frame_ == close_at_frame_) close_pending_ = true;
+  // This frame's key changes all arrive in its first pump.
+  keys_.FrameWaitBegins();
+  keys_.BeforePump();
   ApplyTimeline();
 }
 
@@ -125,12 +126,7 @@ bool HeadlessSystem::PumpEvents() {
   return false;
 }
 
-int16_t HeadlessSystem::GetAsyncKeyState(int vk) {
-  if (vk < 0 || vk >= 256) return 0;
-  int16_t state = held_[vk] ? static_cast<int16_t>(-32768) : (pressed_since_query_[vk] ? 1 : 0);
-  pressed_since_query_[vk] = false;
-  return state;
-}
+int16_t HeadlessSystem::GetAsyncKeyState(int vk) { return keys_.State(vk); }
 
 void HeadlessSystem::Present(const Surface& back) {
   screen_ = back;

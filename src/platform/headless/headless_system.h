@@ -5,7 +5,8 @@
 //
 // Frame f is the f-th call of the frame wait since start-up, counting from 0; events before the first
 // wait belong to frame 0. The keys of timeline entry "from frame F" are held from the start of frame
-// F's wait on.
+// F's wait on; two entries of the same frame make a tap: the key goes down and up again within that
+// frame's wait, and every poll of the frame sees it.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_latch.h"
 #include "platform/surface.h"
 #include "platform/system.h"
 
@@ -44,7 +46,8 @@ class HeadlessSystem : public System {
   void RequestShot(int64_t frame) { shots_[frame]; shot_requested_[frame] = true; }
   // Called for every log line as it is made (besides keeping it).
   void SetLogSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
-  // Direct key control for tests that drive the game step by step: these keys override the timeline.
+  // Direct key control for tests that drive the game step by step: from now on exactly these keys are
+  // held (a key not held before went down); they override the timeline.
   void HoldKeys(const std::vector<int>& keys);
 
   // Results.
@@ -83,8 +86,9 @@ class HeadlessSystem : public System {
 
   std::vector<KeyTimelineEntry> timeline_;
   size_t timeline_next_ = 0;
-  bool held_[256] = {};
-  bool pressed_since_query_[256] = {};
+  void SetHeld(const std::vector<int>& keys);
+
+  KeyLatch keys_;
   bool override_keys_ = false;
   bool close_pending_ = false;
   int64_t close_at_frame_ = -1;

@@ -11,32 +11,6 @@
 
 namespace platform {
 
-PictureRect FitPicture(int out_w, int out_h, int pic_w, int pic_h) {
-  PictureRect r;
-  if (out_w <= 0 || out_h <= 0 || pic_w <= 0 || pic_h <= 0) {
-    r.w = r.h = 0;
-    return r;
-  }
-  int scale = std::min(out_w / pic_w, out_h / pic_h);
-  if (scale >= 1) {
-    r.w = pic_w * scale;
-    r.h = pic_h * scale;
-  } else {
-    r.whole_multiple = false;
-    // Smaller than the picture: as large as fits, keeping the proportions.
-    if (static_cast<int64_t>(out_w) * pic_h <= static_cast<int64_t>(out_h) * pic_w) {
-      r.w = out_w;
-      r.h = static_cast<int>(static_cast<int64_t>(out_w) * pic_h / pic_w);
-    } else {
-      r.h = out_h;
-      r.w = static_cast<int>(static_cast<int64_t>(out_h) * pic_w / pic_h);
-    }
-  }
-  r.x = (out_w - r.w) / 2;
-  r.y = (out_h - r.h) / 2;
-  return r;
-}
-
 int VirtualKeyFromSdl(int32_t key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
@@ -125,6 +99,7 @@ uint32_t SdlSystem::TimeGetTime() { return SDL_GetTicks(); }
 bool SdlSystem::PumpEvents() {
   // Every pending event is handled; when none is pending this sleeps until one comes or a millisecond
   // has passed, so that the frame wait, which pumps until its time is up, does not keep a core busy.
+  keys_.BeforePump();
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, 1)) {
     Handle(event);
@@ -152,7 +127,7 @@ void SdlSystem::Handle(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The key-up of a key held while the focus goes elsewhere never arrives.
-          held_.fill(false);
+          keys_.ReleaseAll();
           break;
         default:
           break;
@@ -162,10 +137,7 @@ void SdlSystem::Handle(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
       // The picture held by the renderer is lost; the next frame brings a new one.
       have_picture_ = false;
-      if (event.type == SDL_RENDER_DEVICE_RESET && texture_ != nullptr) {
-        SDL_DestroyTexture(texture_);
-        texture_ = nullptr;
-      }
+      if (event.type == SDL_RENDER_DEVICE_RESET) DropTextures();
       Redraw();
       break;
     case SDL_KEYDOWN: {
@@ -176,15 +148,12 @@ void SdlSystem::Handle(const SDL_Event& event) {
         break;
       }
       int vk = VirtualKeyFromSdl(k.sym);
-      if (vk != 0) {
-        held_[vk] = true;
-        pressed_since_query_[vk] = true;
-      }
+      if (vk != 0) keys_.Down(vk);
       break;
     }
     case SDL_KEYUP: {
       int vk = VirtualKeyFromSdl(event.key.keysym.sym);
-      if (vk != 0) held_[vk] = false;
+      if (vk != 0) keys_.Up(vk);
       break;
     }
     default:
@@ -192,13 +161,7 @@ void SdlSystem::Handle(const SDL_Event& event) {
   }
 }
 
-int16_t SdlSystem::GetAsyncKeyState(int vk) {
-  if (vk < 0 || vk >= static_cast<int>(held_.size())) return 0;
-  // As the Windows call: the top bit while held, the low bit for a press since the previous query.
-  int state = (held_[vk] ? 0x8000 : 0) | (pressed_since_query_[vk] ? 1 : 0);
-  pressed_since_query_[vk] = false;
-  return static_cast<int16_t>(static_cast<uint16_t>(state));
-}
+int16_t SdlSystem::GetAsyncKeyState(int vk) { return keys_.State(vk); }
 
 void SdlSystem::SetCaption(std::string_view caption) {
   caption_ = std::string(caption);
@@ -227,7 +190,7 @@ void SdlSystem::ToggleFullscreen() {
 void SdlSystem::Present(const Surface& back) {
   if (renderer_ == nullptr || back.width() <= 0 || back.height() <= 0) return;
   if (texture_ == nullptr || texture_w_ != back.width() || texture_h_ != back.height()) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    DropTextures();
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, back.width(),
                                  back.height());
     if (texture_ == nullptr) return;
@@ -240,26 +203,64 @@ void SdlSystem::Present(const Surface& back) {
   Redraw();
 }
 
+void SdlSystem::SetFitMode(FitMode mode) {
+  fit_mode_ = mode;
+  Redraw();
+}
+
+SDL_Texture* SdlSystem::Prescaled(int multiple) {
+  if (prescaled_ != nullptr && prescaled_multiple_ == multiple) return prescaled_;
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  prescaled_multiple_ = 0;
+  if (!SDL_RenderTargetSupported(renderer_)) return nullptr;
+  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, texture_w_ * multiple,
+                                 texture_h_ * multiple);
+  if (prescaled_ != nullptr) prescaled_multiple_ = multiple;
+  return prescaled_;
+}
+
 void SdlSystem::Redraw() {
   if (renderer_ == nullptr) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  PictureFit f;
+  SDL_Texture* source = texture_;
   if (have_picture_ && texture_ != nullptr) {
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    PictureRect r = FitPicture(out_w, out_h, texture_w_, texture_h_);
-    SDL_SetTextureScaleMode(texture_, r.whole_multiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_Rect dst{r.x, r.y, r.w, r.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    f = FitPicture(out_w, out_h, texture_w_, texture_h_, fit_mode_);
+    SDL_SetTextureScaleMode(texture_, f.filter == ScaleFilter::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (f.filter == ScaleFilter::Sharp) {
+      // Whole pixels first, then the last fraction of the scale smoothly: crisp squares, soft seams.
+      SDL_Texture* big = Prescaled(f.prescale);
+      if (big != nullptr && SDL_SetRenderTarget(renderer_, big) == 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetTextureScaleMode(big, SDL_ScaleModeLinear);
+        source = big;
+      }
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (f.w > 0 && f.h > 0) {
+    SDL_Rect dst{f.x, f.y, f.w, f.h};
+    SDL_RenderCopy(renderer_, source, nullptr, &dst);
   }
   SDL_RenderPresent(renderer_);
 }
 
-void SdlSystem::DestroyWindow() {
+void SdlSystem::DropTextures() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  prescaled_ = nullptr;
+  prescaled_multiple_ = 0;
+  texture_ = nullptr;
+}
+
+void SdlSystem::DestroyWindow() {
+  DropTextures();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
   have_picture_ = false;

@@ -1,17 +1,18 @@
-// The real platform on SDL2: a resizable window showing the 640 x 480 picture scaled to fit with black
-// bars (whole multiples where they fit; Alt+Enter and F11 toggle full screen), the keyboard as
-// asynchronous key state with the game's virtual-key codes, the millisecond tick, a modal message box,
-// and sound through SdlSound.
+// The real platform on SDL2: a resizable window showing the 640 x 480 picture in the largest 4:3 area
+// that fits, with black bars (window_fit.h; Alt+Enter and F11 toggle full screen), the keyboard as
+// asynchronous key state with the game's virtual-key codes (key_latch.h), the millisecond tick, a modal
+// message box, and sound through SdlSound.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "platform/key_latch.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/system.h"
+#include "platform/window_fit.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -19,17 +20,6 @@ struct SDL_Texture;
 union SDL_Event;
 
 namespace platform {
-
-// Where the picture goes in an output of out_w x out_h pixels: the largest whole multiple of the picture
-// that fits, centred; when not even one fits, the largest proportional size that does.
-struct PictureRect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-  bool whole_multiple = true;  // drawn with nearest-pixel sampling
-};
-PictureRect FitPicture(int out_w, int out_h, int pic_w, int pic_h);
 
 // The virtual-key code of an SDL key code (letters by their capital, digits, Space, Esc, Enter, the
 // arrows, ...); 0 for keys the game has no code for.
@@ -51,6 +41,7 @@ class SdlSystem : public System {
   SdlSystem& operator=(const SdlSystem&) = delete;
 
   uint32_t TimeGetTime() override;
+  void FrameWaitBegins() override { keys_.FrameWaitBegins(); }
   bool PumpEvents() override;
   int16_t GetAsyncKeyState(int vk) override;
   void SetCaption(std::string_view caption) override;
@@ -64,12 +55,19 @@ class SdlSystem : public System {
   SDL_Window* SdlWindow() const { return window_; }
   SdlSound& Sound() { return *sound_; }
   bool Fullscreen() const;
+  // Fill (the default) or whole multiples only; the window shows the change at once.
+  void SetFitMode(FitMode mode);
+  FitMode GetFitMode() const { return fit_mode_; }
 
  private:
   void Handle(const SDL_Event& event);
   void ToggleFullscreen();
   // Draws the last uploaded picture into the window again.
   void Redraw();
+  // The picture enlarged by a whole multiple with nearest-pixel sampling, for sharp scaling; null when
+  // the renderer cannot draw into a texture.
+  SDL_Texture* Prescaled(int multiple);
+  void DropTextures();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -79,8 +77,10 @@ class SdlSystem : public System {
   bool have_picture_ = false;
   bool close_requested_ = false;
   std::string caption_ = "Quirvane";
-  std::array<bool, 256> held_{};
-  std::array<bool, 256> pressed_since_query_{};
+  SDL_Texture* prescaled_ = nullptr;
+  int prescaled_multiple_ = 0;
+  FitMode fit_mode_ = FitMode::Fill;
+  KeyLatch keys_;
   std::unique_ptr<SdlSound> sound_;
 };
 
