@@ -27,7 +27,9 @@ constexpr int kStackEdges = 64;
 
 // Spans at least this long are filled with the processor's string store, which writes whole cache
 // lines without reading them first; shorter ones with vector stores, which start faster.
+#if defined(__x86_64__) && defined(__GNUC__)
 constexpr int64_t kStringFillPixels = 256;
+#endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUIRVANE_AVX2_FILL 1
@@ -82,6 +84,10 @@ inline void FillPixels(uint32_t* p, int64_t n, uint32_t c) {
     return;
   }
 #endif
+  if (n >= 4) {  // without vector stores (other processors, WebAssembly): plain stores
+    for (int64_t i = 0; i < n; ++i) p[i] = c;
+    return;
+  }
   if (n >= 2) {  // two or three: two pairs, overlapping for three
     const uint64_t pair = (uint64_t{c} << 32) | c;
     std::memcpy(p, &pair, sizeof pair);
