@@ -87,5 +87,56 @@ TEST_F(PacingFixture, TickWrapNeitherStallsNorEndsTheWaitEarly) {
   }
 }
 
+// The headless clock, and what the frame wait tells the platform about the tick it waits for.
+class DeadlineRecorder : public platform::HeadlessSystem {
+ public:
+  struct Wait {
+    uint32_t deadline = 0;
+    int pumps_before = 0;  // pumps of this wait made before the deadline was given
+  };
+  std::vector<Wait> waits;
+
+  void FrameWaitBegins() override {
+    pumps_ = 0;
+    HeadlessSystem::FrameWaitBegins();
+  }
+  void FrameWaitEndsAt(uint32_t tick) override { waits.push_back({tick, pumps_}); }
+  bool PumpEvents() override {
+    ++pumps_;
+    return HeadlessSystem::PumpEvents();
+  }
+
+ private:
+  int pumps_ = 0;
+};
+
+TEST(PacingDeadline, EveryWaitNamesTheTickItEndsOnBeforeItsFirstPump) {
+  testing_support::TempDir dir;
+  testing_support::ScopedChdir cd{dir.path()};
+  DeadlineRecorder sys;
+  Form1 form{sys};
+  std::vector<uint32_t> ends;  // the tick at which each wait returned
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(form.PacingStep());
+    ends.push_back(form.LastTick);
+  }
+  sys.clock_ += 40;  // an overrun: the next deadline is already past
+  ASSERT_TRUE(form.PacingStep());
+  ends.push_back(form.LastTick);
+  form.WaitFrame(500);
+  ends.push_back(form.LastTick);
+  ASSERT_EQ(sys.waits.size(), ends.size());
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const auto& w = sys.waits[i];
+    EXPECT_EQ(w.pumps_before, 0) << "wait " << i;
+    if (i == 0 || i == 7) {
+      EXPECT_LT(static_cast<int32_t>(w.deadline - ends[i]), 0) << "wait " << i << " had nothing to wait for";
+    } else {
+      EXPECT_EQ(w.deadline, ends[i]) << "wait " << i << " must end on the tick it named";
+    }
+  }
+  EXPECT_EQ(sys.waits[8].deadline, ends[7] + 500) << "the long wait counts from the end of the previous one";
+}
+
 }  // namespace
 }  // namespace quirvane

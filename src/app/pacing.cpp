@@ -9,6 +9,7 @@ void Form1::WaitFrame(int32_t ms) {
   Sys.FrameWaitBegins();
   const uint32_t start = LastTick;
   LastTick = Sys.TimeGetTime();
+  Sys.FrameWaitEndsAt(start + static_cast<uint32_t>(ms));
   // Unsigned difference: a wrap of the 32-bit tick neither stalls nor ends the wait early.
   while (static_cast<int64_t>(static_cast<uint32_t>(LastTick - start)) < ms) {
     if (Sys.PumpEvents()) UnloadWindow();  // the close request runs inside the frame wait

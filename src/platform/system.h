@@ -35,6 +35,10 @@ class System {
 
   // Called once at the start of every frame wait (frame numbering, scripted input, captures).
   virtual void FrameWaitBegins() {}
+  // Called once in every frame wait, before its first pump, with the tick at which the wait ends
+  // (already past when the frame overran). A backend whose pump sleeps may sleep until then; one that
+  // must hand control to its host every frame may do so here.
+  virtual void FrameWaitEndsAt(uint32_t) {}
   // Handles pending window events; may wait up to about 1 ms for one so a frame wait yields the CPU.
   // Returns true when the window has been asked to close since the previous call.
   virtual bool PumpEvents() = 0;
