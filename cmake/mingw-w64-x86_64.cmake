@@ -19,8 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static archives only (zlib ships an import library beside its archive).
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# zlib ships an import library beside its archive: take the archive.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # 64-bit x86 uses SSE2 for float and double, as on Linux; no fused multiply-add.
 set(CMAKE_C_FLAGS_INIT "-ffp-contract=off")

@@ -13,6 +13,7 @@
 #include "data/replay_file.h"
 #include "race/race_logic.h"
 #include "race/race_sim.h"
+#include "process_support.h"
 #include "test_support.h"
 #include "tools/course/course_check.h"
 #include "tools/course/planner.h"
@@ -51,13 +52,8 @@ Ghost ShippedGhost(int course, int n, int set) {
 }
 
 std::string RunTool(const std::string& args, int* status) {
-  const std::string command = std::string(QUIRVANE_BINARY_DIR) + "/quirvane-course " + args + " 2>&1";
   std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-  *status = pclose(pipe);
+  *status = testing_support::RunCommand(testing_support::ToolPath("quirvane-course") + " " + args + " 2>&1", &out);
   return out;
 }
 

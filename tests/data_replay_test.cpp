@@ -1,10 +1,16 @@
 // Replay and record files: the 4004-byte layout, the no-run rules, paths, and safe replacing writes.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#if defined(_WIN32)
+#include <share.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <filesystem>
+#endif
 
 #include "data/replay_file.h"
 #include "data_support.h"
@@ -188,6 +194,7 @@ void ExpectFailedSaveKeepsTheOldFile(FormInTempDir& t) {
   EXPECT_EQ(t.form.Cars[1].RecordTime, 2222);
 }
 
+#if !defined(_WIN32)
 TEST(ReplayWriteFailure, ReadOnlyFolderKeepsTheOldFile) {
   if (::geteuid() == 0)
     GTEST_SKIP() << "running as root, where a read-only folder does not stop writes; the full-disk case below "
@@ -214,6 +221,18 @@ TEST(ReplayWriteFailure, FullDiskKeepsTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::signal(SIGXFSZ, old_handler);
 }
+#else
+// Windows: the record is open in another program that lets others read it but not replace it (as a
+// virus scanner or a backup program may hold it); the new file cannot be put in its place.
+TEST(ReplayWriteFailure, RecordHeldOpenElsewhereKeepsTheOldFile) {
+  FormInTempDir t;
+  WriteFile(t.dir.path() / "gst/hsr011.rpl", ReplayBytes(7, 7, 2222));
+  std::FILE* held = _wfsopen((t.dir.path() / "gst/hsr011.rpl").wstring().c_str(), L"rb", _SH_DENYWR);
+  ASSERT_NE(held, nullptr);
+  ExpectFailedSaveKeepsTheOldFile(t);
+  std::fclose(held);
+}
+#endif
 
 TEST(ReplayWriteFailure, GhostFolderThatIsAFileIsLeftAlone) {
   FormInTempDir t;

@@ -1,6 +1,5 @@
 // The headless runner as a command: its options, key script errors, shots and exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "platform/bmp.h"
 #include "platform/headless/headless_system.h"
+#include "process_support.h"
 #include "test_support.h"
 
 namespace {
@@ -21,11 +21,11 @@ using testing_support::WriteFile;
 
 int RunTool(const std::string& args, std::string* output = nullptr) {
   TempDir out;
-  std::string command = std::string(QUIRVANE_BINARY_DIR) + "/quirvane-headless " + args + " >" +
+  std::string command = testing_support::ToolPath("quirvane-headless") + " " + args + " >" +
                         (out.path() / "out").string() + " 2>&1";
-  int status = std::system(command.c_str());
+  int status = testing_support::RunCommand(command);
   if (output) *output = ReadFile(out.path() / "out");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
 }
 
 TEST(KeyScript, ParsesFramesKeysCommentsAndClose) {

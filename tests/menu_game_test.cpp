@@ -6,14 +6,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's own count of the bytes allocated and not yet freed.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 #include "app/numbers.h"
+#include "heap_count.h"
 #include "menu_scenario.h"
 
 namespace {
@@ -77,14 +71,6 @@ TEST(WholeGame, TwoRacesThenQuit) {
   EXPECT_EQ(run->Count("mci", "stop BGM1 notify"), 3u);
 }
 
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
-
 // The heap the headless backend's event log holds (it keeps every line); it grows with the run and is
 // not the game's.
 size_t LogHeap(const std::vector<std::string>& log) {
@@ -119,7 +105,7 @@ TEST(WholeGame, ThreeHundredRacesInOneRun) {
                        Probe& p = probes[m.visit];
                        if (m.phase == Phase::Menu && cmd == "stop BGM1 notify") {
                          p.menu_stack = __builtin_frame_address(0);
-                         p.heap = HeapInUse() - LogHeap(sys.Log());
+                         p.heap = testing_support::HeapInUse() - LogHeap(sys.Log());
                        } else if (m.phase == Phase::Race && cmd.starts_with("play BGM")) {
                          p.race_stack = __builtin_frame_address(0);
                        }

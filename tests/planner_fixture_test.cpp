@@ -11,6 +11,7 @@
 #include "data/replay_file.h"
 #include "race/race_logic.h"
 #include "race/race_sim.h"
+#include "process_support.h"
 #include "test_support.h"
 #include "tools/course/course_plot.h"
 #include "tools/course/planner.h"
@@ -159,12 +160,8 @@ class PlannerCommands : public testing::Test {
     ASSERT_TRUE(WriteFileReplacing((dir.path() / "wall.csd").string(), bytes.data(), bytes.size(), &error));
   }
   std::string Run(const std::string& args, int* status) {
-    const std::string command = std::string(QUIRVANE_BINARY_DIR) + "/quirvane-course " + args + " 2>&1";
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[512];
-    while (pipe != nullptr && fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    *status = pipe != nullptr ? pclose(pipe) : -1;
+    *status = testing_support::RunCommand(testing_support::ToolPath("quirvane-course") + " " + args + " 2>&1", &out);
     return out;
   }
   std::string Path(const char* name) const { return (dir.path() / name).string(); }

@@ -135,7 +135,7 @@ int Run(int argc, char** argv) {
 
   std::FILE* log = nullptr;
   if (!log_path.empty()) {
-    log = std::fopen(log_path.c_str(), "w");
+    log = std::fopen(log_path.c_str(), "wb");
     if (!log) {
       std::fprintf(stderr, "quirvane-headless: cannot write the log %s\n", log_path.c_str());
       return 1;
