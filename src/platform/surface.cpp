@@ -15,6 +15,7 @@
 #endif
 
 #include "platform/font.h"
+#include "platform/unit_direction.h"
 
 namespace platform {
 namespace {
@@ -190,29 +191,6 @@ int64_t ClampToInt(double v, int64_t lo, int64_t hi) {
   if (!(v > static_cast<double>(lo))) return lo;
   if (v >= static_cast<double>(hi)) return hi;
   return static_cast<int64_t>(v);
-}
-
-// Unit direction of an angle in degrees, counter-clockwise from +x with y up; multiples of 90 degrees are
-// exact, so a radius at 270 is exactly vertical.
-void Direction(double degrees, double* ux, double* uy) {
-  double d = std::fmod(degrees, 360.0);
-  if (d < 0) d += 360.0;
-  if (d >= 360.0) d -= 360.0;
-  int quadrant = static_cast<int>(d / 90.0);
-  if (quadrant > 3) quadrant = 3;
-  const double rest = d - 90.0 * quadrant;
-  double c = 1.0, s = 0.0;
-  if (rest != 0.0) {
-    const double rad = rest * (3.14159265358979323846 / 180.0);
-    c = std::cos(rad);
-    s = std::sin(rad);
-  }
-  switch (quadrant) {
-    case 0: *ux = c; *uy = s; break;
-    case 1: *ux = -s; *uy = c; break;
-    case 2: *ux = -c; *uy = -s; break;
-    default: *ux = s; *uy = -c; break;
-  }
 }
 
 // One non-horizontal polygon edge, oriented downwards, active on rows [y_begin, y_end). x is the first
@@ -772,8 +750,8 @@ void Surface::Circle(int cx, int cy, int r, uint32_t color) { DrawRound(cx, cy, 
 void Surface::Pie(int cx, int cy, int r, uint32_t color, double from_deg, double to_deg) {
   if (r < 0 || width_ == 0 || !std::isfinite(from_deg) || !std::isfinite(to_deg)) return;
   Sweep sweep{};
-  Direction(from_deg, &sweep.u1x, &sweep.u1y);
-  Direction(to_deg, &sweep.u2x, &sweep.u2y);
+  UnitDirection(from_deg, &sweep.u1x, &sweep.u1y);
+  UnitDirection(to_deg, &sweep.u2x, &sweep.u2y);
   double degrees = std::fmod(to_deg - from_deg, 360.0);
   if (degrees <= 0.0) degrees += 360.0;
   sweep.degrees = degrees;
