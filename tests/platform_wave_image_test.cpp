@@ -2,6 +2,7 @@
 // image, the formats a player is asked to handle, and the span of samples it hands on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,14 +19,14 @@ using platform::WaveImage;
 // A wave image assembled chunk by chunk; the RIFF size is filled in by Image() unless forced.
 struct WaveBuilder {
   std::string body;
-  long riff_size = -1;
+  int64_t riff_size = -1;
 
   static std::string Le(uint32_t v, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     return s;
   }
-  WaveBuilder& Chunk(const char* id, const std::string& data, long claimed = -1, bool pad = true) {
+  WaveBuilder& Chunk(const char* id, const std::string& data, int64_t claimed = -1, bool pad = true) {
     body += std::string(id, 4) + Le(claimed < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(claimed), 4);
     body += data;
     if (pad && data.size() % 2 == 1) body.push_back('\0');
@@ -129,7 +130,7 @@ std::vector<BadCase> BadCases() {
   {
     WaveBuilder b;
     b.Pcm16Mono().Chunk("data", "xxxx");
-    b.riff_size = static_cast<long>(b.body.size() + 4 + 1);
+    b.riff_size = static_cast<int64_t>(b.body.size() + 4 + 1);
     cases.push_back({"RIFF size past the image", b.Image()});
     b.riff_size = 0xFFFFFFFFL;
     cases.push_back({"RIFF size 4 GB", b.Image()});

@@ -87,7 +87,7 @@ std::string Reason(const std::error_code& ec) { return ec.message(); }
 // Writes bytes to a temporary file beside target and renames it over target.
 bool WriteReplacing(const fs::path& target, const std::vector<char>& bytes, std::string* error) {
   const fs::path temp = target.string() + ".new-" + std::to_string(getpid());
-  FILE* f = std::fopen(temp.c_str(), "wb");
+  FILE* f = std::fopen(temp.string().c_str(), "wb");
   if (f == nullptr) {
     *error = "cannot write " + temp.string() + ": " + std::strerror(errno);
     return false;
@@ -99,14 +99,14 @@ bool WriteReplacing(const fs::path& target, const std::vector<char>& bytes, std:
     write_errno = errno;
   }
   if (!ok) {
-    std::remove(temp.c_str());
+    std::remove(temp.string().c_str());
     *error = "cannot write " + temp.string() + ": " + std::strerror(write_errno);
     return false;
   }
   std::error_code ec;
   fs::rename(temp, target, ec);
   if (ec) {
-    std::remove(temp.c_str());
+    std::remove(temp.string().c_str());
     *error = "cannot replace " + target.string() + ": " + Reason(ec);
     return false;
   }
