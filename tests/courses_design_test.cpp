@@ -1,6 +1,8 @@
 // The four shipped courses as a player meets them: valid and clean for the course tool, not to be
 // qualified by holding the pedal down, beaten by their best ghost by the margin they are designed for,
-// with laps of a sensible length, and the two ghost sets where they belong.
+// with laps of a sensible length, the two ghost sets where they belong, and the design table: holding
+// the pedal all race, the planner's best, the share of tries of the robust route that qualify when
+// every pedal change is a few frames off, and its worst one-frame cliff.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "test_support.h"
 #include "tools/course/course_check.h"
 #include "tools/course/planner.h"
+#include "tools/course/tolerance.h"
 
 namespace {
 
@@ -125,6 +128,92 @@ TEST_P(ShippedCourse, FastSetReachesTheQualifyingTimeAndTheSlowSetStaysBehindIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Courses, ShippedCourse, testing::Values(1, 2, 3, 4));
+
+// The design table: from forgiving to demanding.
+struct DesignRow {
+  double held_misses_by;    // holding the pedal all race finishes at least this much over qualifying ...
+  bool held_falls;          // ... or falls (when true, it must)
+  double best_lo, best_hi;  // the planner's best beats qualifying by this much
+  int jitter;               // every pedal change of the robust route moved by up to this many frames ...
+  double share;             // ... still qualifies at least this often
+  int32_t cliff;            // and no change moved by one frame costs more (frames; 0: not limited)
+};
+constexpr DesignRow kDesign[4] = {
+    {0.03, false, 0.05, 0.10, 6, 0.60, 60},
+    {0.0, false, 0.05, 0.10, 4, 0.40, 180},
+    {0.0, true, 0.04, 0.09, 3, 0.25, 0},
+    {0.0, true, 0.03, 0.08, 2, 0.15, 0},
+};
+// The tries of the robust routes: few (the sanitizer build races them), and not the tries the search
+// chose the route with (seed 1), so that the share is a fair measure.
+constexpr int kTrials = 40;
+constexpr uint64_t kSeed = 2026;
+
+// The robust route of a course, as `quirvane-course solve crs0N.csd --robust K` printed it.
+std::vector<int32_t> RobustRoute(int n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "content/courses/routes/crs%02d.txt", n);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ReadWholeFile((fs::path(QUIRVANE_SOURCE_DIR) / name).string(), &bytes)) << name;
+  std::vector<int32_t> events;
+  std::string error;
+  EXPECT_TRUE(course_tool::ParseEventsLine(std::string(bytes.begin(), bytes.end()), &events, &error)) << error;
+  return events;
+}
+
+class DesignTable : public testing::TestWithParam<int> {};
+
+TEST_P(DesignTable, HoldingThePedalAllRace) {
+  const int n = GetParam();
+  const DesignRow& row = kDesign[n - 1];
+  const SimResult held = course_tool::RaceSchedule(LoadShippedCourse(n), {});
+  EXPECT_GT(held.FinishTime, kQualifying[n - 1]);
+  if (row.held_falls) {
+    EXPECT_TRUE(held.Fell) << held.FinishTime;
+  } else if (row.held_misses_by > 0) {
+    // The gentle course: no fall, but well short of qualifying.
+    EXPECT_FALSE(held.Fell);
+    EXPECT_NE(held.FinishTime, kNotFinished);
+    EXPECT_GE(held.FinishTime, kQualifying[n - 1] * (1 + row.held_misses_by));
+  }
+}
+
+TEST_P(DesignTable, ThePlannersBest) {
+  const int n = GetParam();
+  const DesignRow& row = kDesign[n - 1];
+  const Ghost best = ShippedGhost(n, 1, 1);  // the planner's best, made by the content build
+  const double margin = 1.0 - double(best.time) / kQualifying[n - 1];
+  EXPECT_GE(margin, row.best_lo) << best.time;
+  EXPECT_LE(margin, row.best_hi) << best.time;
+}
+
+TEST_P(DesignTable, TheRobustRouteQualifiesWithEveryPedalChangeAFewFramesOff) {
+  const int n = GetParam();
+  const DesignRow& row = kDesign[n - 1];
+  const CourseData course = LoadShippedCourse(n);
+  const std::vector<int32_t> route = RobustRoute(n);
+  ASSERT_FALSE(route.empty());
+  const SimResult r = course_tool::RaceSchedule(course, route);
+  EXPECT_LE(r.FinishTime, kQualifying[n - 1]);
+  const course_tool::JitterStats s =
+      course_tool::MeasureJitter(course, route, kQualifying[n - 1], row.jitter, kTrials, kSeed);
+  EXPECT_GE(s.Share(), row.share) << s.qualified << " of " << s.trials << ", median " << s.median;
+  if (row.cliff > 0) {
+    const course_tool::Cliff c = course_tool::WorstCliff(course, route);
+    EXPECT_EQ(c.time, r.FinishTime);
+    EXPECT_LE(c.loss, row.cliff) << "event " << c.event << " moved " << c.shift;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Courses, DesignTable, testing::Values(1, 2, 3));
+
+// A beginner who just holds the pedal on the first course beats the slowest of set s.
+TEST(ShippedGhostSets, TheSlowSetsLastGhostsAreBeatenByThePedalHeldOnCourseOne) {
+  const SimResult held = course_tool::RaceSchedule(LoadShippedCourse(1), {});
+  ASSERT_NE(held.FinishTime, kNotFinished);
+  EXPECT_GT(ShippedGhost(1, 8, 0).time, held.FinishTime);
+  EXPECT_GT(ShippedGhost(1, 7, 0).time, held.FinishTime);
+}
 
 // The course check reports a gap in the road, unless the gap begins where a ramp ends: a jump.
 TEST(CourseCheckGaps, AGapAfterARampIsAJumpAndOnlyOtherGapsAreReported) {

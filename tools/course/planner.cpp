@@ -217,6 +217,47 @@ class Search {
     return false;
   }
 
+  // What a flight from a take-off comes to, with the pedal held: the road it lands on (255 when it
+  // falls, or flies on until the clock runs out) and the objects hit on the way.
+  struct Outcome {
+    uint8_t road = 255;
+    std::array<uint64_t, 4> hits{};
+    bool operator==(const Outcome&) const = default;
+  };
+  Outcome Fly(const CarState& s, int32_t clock_after, int16_t& wipe, int64_t* frames) {
+    Load(s);
+    race_.StartCounter = kStartFrames;
+    race_.RaceClock = clock_after;
+    pedal_.down = true;
+    Outcome o;
+    for (int n = 0; n < 1000; ++n) {
+      RaceFrameLogic(context_, wipe, 1);
+      ++*frames;
+      CarState now;
+      Store(now);
+      if (now.on_ground != 0 || now.finished != 0) {
+        o.road = RoadUnder(now, 255);
+        o.hits = now.hits;
+        return o;
+      }
+      if (race_.ExitTimer >= 0 || Doomed(now)) break;
+    }
+    o.hits = {};
+    return o;
+  }
+  // True when the take-off flies the same way for a car margin slower and margin faster (its climb
+  // scaled with its speed, as a ramp throws it).
+  bool Steady(const CarState& s, int32_t clock_after, int16_t& wipe, int64_t* frames) {
+    const Outcome base = Fly(s, clock_after, wipe, frames);
+    for (float d : {-options_.margin, options_.margin}) {
+      CarState other = s;
+      other.speed = static_cast<float>(double(s.speed) + d);
+      if (s.speed > 0) other.vert = static_cast<float>((double(s.vert) + 1.0) * double(other.speed) / double(s.speed) - 1.0);
+      if (!(Fly(other, clock_after, wipe, frames) == base)) return false;
+    }
+    return true;
+  }
+
   // True when a car in the air can no longer reach any road: for every segment, even flying on at its
   // speed plus all the pedal and the speed-up objects could add, it falls more than 30 below the
   // segment's start height before it gets there. (A falling car is caught only above that.) A bound,
@@ -374,7 +415,8 @@ Plan Search::Run() {
         // A car that has just taken off and will not land either way is dropped at once, before it
         // crowds out the cars behind it for the length of its flight.
         if (options_.check_flights && ch.state.on_ground == 0 && s.on_ground != 0 && ch.state.finished == 0 &&
-            !Lands(ch.state, after_clock, wipe, &plan.frames_simulated))
+            (!Lands(ch.state, after_clock, wipe, &plan.frames_simulated) ||
+             (options_.margin > 0 && !Steady(ch.state, after_clock, wipe, &plan.frames_simulated))))
           continue;
         ch.key = Key(ch.state);
         ch.progress = Progress(ch.state);
@@ -514,7 +556,8 @@ Plan PlanRun(const CourseData& course, const PlanOptions& options) {
       if (p.found) plan.others.push_back(p.events);
     }
   }
-  if (plan.found && options.refine_passes > 0 && options.rules.empty() && options.press_cap <= 0)
+  if (plan.found && options.refine_passes > 0 && options.rules.empty() && options.press_cap <= 0 &&
+      options.margin <= 0)
     Refine(course, options, &plan);
   return plan;
 }
