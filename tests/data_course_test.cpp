@@ -38,6 +38,7 @@ struct CourseFileCase {
   bool valid;
   int32_t lap;  // expected LapLength afterwards
   int segments, objects;
+  const char* reason = "";  // what stderr says besides the file name, for an invalid file
 };
 
 void PrintTo(const CourseFileCase& c, std::ostream* os) { *os << c.name; }
@@ -49,7 +50,9 @@ TEST_P(CourseFileTable, LoadsOrReportsOnceAndQuits) {
   FormInTempDir t;
   if (c.write) WriteFile(t.dir.path() / "crs01.csd", c.bytes);
   t.form.CourseNo = 1;
+  testing::internal::CaptureStderr();
   t.form.LoadCourse();
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(t.form.LapLength, c.lap);
   EXPECT_EQ(t.form.SegmentCount, c.segments);
   EXPECT_EQ(t.form.Segments.size(), static_cast<size_t>(c.segments));
@@ -59,8 +62,10 @@ TEST_P(CourseFileTable, LoadsOrReportsOnceAndQuits) {
   if (c.valid) {
     EXPECT_EQ(t.form.QuitFlag, 0);
     EXPECT_TRUE(t.MessageBoxes().empty());
+    EXPECT_EQ(err, "");
   } else {
     EXPECT_EQ(t.form.QuitFlag, 1);
+    EXPECT_EQ(err, std::string("quirvane: invalid course file crs01.csd: ") + c.reason + "\n");
     ASSERT_EQ(t.MessageBoxes().size(), 1u);
     EXPECT_EQ(t.MessageBoxes()[0], kInvalidCourse);
   }
@@ -79,24 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
         CourseFileCase{"LapLengthOne", true, WithTrailer(1, 1), true, 1, 1, 0},
         CourseFileCase{"LapLength32767", true, WithTrailer(32767, 32767), true, 32767, 1, 0},
         // The trailer check: the data read stay in place.
-        CourseFileCase{"TrailerMismatch", true, WithTrailer(3000, 3001), false, 3000, 1, 0},
+        CourseFileCase{"TrailerMismatch", true, WithTrailer(3000, 3001), false, 3000, 1, 0, "the trailer 3001 differs from the lap length 3000"},
         CourseFileCase{"TrailerMismatchWithObjects", true, ValidCourse().substr(0, 68) + Bytes().I32(2999).data, false,
-                       3000, 2, 2},
+                       3000, 2, 2, "the trailer 2999 differs from the lap length 3000"},
         // Files that cannot be read completely leave an empty course.
-        CourseFileCase{"TrailerCutShort", true, ValidCourse().substr(0, ValidCourse().size() - 1), false, 0, 0, 0},
+        CourseFileCase{"TrailerCutShort", true, ValidCourse().substr(0, ValidCourse().size() - 1), false, 0, 0, 0, "the file is too short: 71 bytes, its counts need at least 72"},
         CourseFileCase{"FewerSegmentsThanDeclared", true,
-                       Bytes().I32(3000).U8(3).Segment(0, 0, 0, 3000).U8(0).I32(3000).data, false, 0, 0, 0},
+                       Bytes().I32(3000).U8(3).Segment(0, 0, 0, 3000).U8(0).I32(3000).data, false, 0, 0, 0, "the file is too short: 26 bytes, its counts need at least 54"},
         CourseFileCase{"FewerObjectsThanDeclared", true,
                        Bytes().I32(3000).U8(1).Segment(0, 0, 0, 3000).U8(2).Object(5, 5, 5, 1, 0).I32(3000).data,
-                       false, 0, 0, 0},
-        CourseFileCase{"EmptyFile", true, "", false, 0, 0, 0},
-        CourseFileCase{"MissingFile", false, "", false, 0, 0, 0},
+                       false, 0, 0, 0, "the file is too short: 41 bytes, its counts need at least 56"},
+        CourseFileCase{"EmptyFile", true, "", false, 0, 0, 0, "the file is too short: 0 bytes, its counts need at least 5"},
+        CourseFileCase{"MissingFile", false, "", false, 0, 0, 0, "the file is missing"},
         // Complete files that fail a check keep what they hold.
         CourseFileCase{"NoSegments", true, Bytes().I32(3000).U8(0).U8(1).Object(5, 5, 5, 1, 0).I32(3000).data, false,
-                       3000, 0, 1},
-        CourseFileCase{"LapLengthZero", true, WithTrailer(0, 0), false, 0, 1, 0},
-        CourseFileCase{"LapLengthNegative", true, WithTrailer(-40, -40), false, -40, 1, 0},
-        CourseFileCase{"LapLength32768", true, WithTrailer(32768, 32768), false, 32768, 1, 0}),
+                       3000, 0, 1, "the course has no segments"},
+        CourseFileCase{"LapLengthZero", true, WithTrailer(0, 0), false, 0, 1, 0, "the lap length 0 is outside 1..32767"},
+        CourseFileCase{"LapLengthNegative", true, WithTrailer(-40, -40), false, -40, 1, 0, "the lap length -40 is outside 1..32767"},
+        CourseFileCase{"LapLength32768", true, WithTrailer(32768, 32768), false, 32768, 1, 0, "the lap length 32768 is outside 1..32767"}),
     [](const testing::TestParamInfo<CourseFileCase>& info) { return std::string(info.param.name); });
 
 TEST(CourseLoader, ReadsEveryFieldAtItsOffset) {

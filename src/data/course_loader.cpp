@@ -1,9 +1,14 @@
 // Form1::LoadCourse: colours, car colours, the course file and the course's two record times.
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "app/form1.h"
 #include "data/course_file.h"
 #include "data/file_io.h"
+#include "data/record_files.h"
 
 namespace quirvane {
 
@@ -43,12 +48,17 @@ void Form1::LoadCourse() {
   // The file is read whole and checked before use. A file that could be read completely stays in
   // place even when a check fails; a missing or truncated one leaves an empty course. Either way the
   // game says so and quits, so it never races on a course it cannot trust.
+  const std::string path = CourseFileName(CourseNo);
   std::vector<uint8_t> bytes;
   CourseParseResult parsed;
-  if (ReadWholeFile(CourseFileName(CourseNo), &bytes)) {
+  std::string reason;
+  if (ReadWholeFile(path, &bytes)) {
     parsed = ParseCourseFile(bytes);
+    reason = DescribeCourseFileError(parsed, bytes.size());
   } else {
     parsed.Error = CourseFileError::TooShort;  // nothing to read: treated like an empty file
+    std::error_code ec;
+    reason = std::filesystem::exists(path, ec) ? "the file cannot be read" : "the file is missing";
   }
   CourseData& data = parsed.Data;
   if (!parsed.Complete) data = CourseData{};
@@ -60,12 +70,16 @@ void Form1::LoadCourse() {
   if (Objects.empty()) Objects.resize(1);  // never read with ObjectCount 0, but always there
 
   if (parsed.Error != CourseFileError::None && QuitFlag == 0) {
-    // Shown once: a second load while the game is already quitting adds no second box.
+    // Shown once: a second load while the game is already quitting adds no second box. The box keeps
+    // its fixed text; which file and why go to stderr.
+    std::fprintf(stderr, "quirvane: invalid course file %s: %s\n", path.c_str(), reason.c_str());
     Sys.MessageBox(kInvalidCourseMessage);
     QuitFlag = 1;
   }
 
-  // The record files go through car slot 0, which is left holding the last record's events.
+  // A save of the records that a kill interrupted is finished or undone before they are read. The
+  // record files go through car slot 0, which is left holding the last record's events.
+  SettleRecordFiles(CourseNo);
   for (int n = 1; n <= 2; ++n) {
     const std::string name = "0" + std::to_string(CourseNo) + std::to_string(n);
     LoadReplay(0, name, 1);

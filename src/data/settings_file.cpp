@@ -93,6 +93,8 @@ void Form1::SaveSettings() {
 }
 
 void Form1::LoadSettings() {
+  // A temporary file left by a save that was killed is never read; it goes.
+  RemoveFileIfPresent(std::string(kSettingsFile) + ".tmp");
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(kSettingsFile, &bytes)) {
     std::error_code ec;
