@@ -4,6 +4,8 @@
 // the two records of one finish (the last completed one or the one being saved, never a mixture and
 // never older than what it saw before) and settings of that finish or the one before.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)  // processes killed with a signal: POSIX systems only
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,3 +258,5 @@ TEST(SaveKills, AKillBeforeEveryStepOfAFinishLosesNothing) {
 
 
 }  // namespace
+
+#endif  // !_WIN32

@@ -2,10 +2,13 @@
 // or undone by the next load, a folder in the way or a file-size limit costs no record and does not stop
 // the game, and a damaged best file does not cost the second record its place.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -180,6 +183,7 @@ TEST(RecordSave, AFolderInThePlaceOfTheSecondLosesNoRecord) {
   EXPECT_FALSE(fs::exists(t.dir.path() / "gst/hsr012.rpl"));
 }
 
+#if !defined(_WIN32)
 // A file-size limit below a record's 4004 bytes: with the signal at its default, a process that does
 // not ignore it dies at the first write. The game reports the failure and goes on: the settings
 // (14 bytes) are saved and the old records stay.
@@ -218,5 +222,6 @@ TEST(RecordSave, AFileSizeLimitIsAWriteErrorNotTheEndOfTheGame) {
     EXPECT_EQ(t.form.FrameSkip, 3) << "limit " << limit;
   }
 }
+#endif
 
 }  // namespace
