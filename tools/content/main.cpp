@@ -1,15 +1,25 @@
 // quirvane-content OUTDIR: writes the game directory (courses, pictures, sounds, music, ghosts).
+// quirvane-content --icon FILE: writes the game's icon as a Windows icon file.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "content/content.h"
+#include "content/icon/game_icon.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--icon") == 0) {
+    std::string error;
+    if (content::BuildIcon(argv[2], &error)) return 0;
+    std::fprintf(stderr, "quirvane-content: icon: %s\n", error.c_str());
+    return 1;
+  }
   if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
     std::fprintf(stderr, "usage: quirvane-content OUTDIR\n"
-                         "Writes the game directory: crs01.csd..crs04.csd, img/, snd/, gst/.\n");
+                         "       quirvane-content --icon FILE\n"
+                         "Writes the game directory: crs01.csd..crs04.csd, img/, snd/, gst/;\n"
+                         "or the game's icon as a Windows icon file (.ico).\n");
     return argc == 2 ? 0 : 2;
   }
   const std::string dir = argv[1];
