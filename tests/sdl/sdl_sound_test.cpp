@@ -24,6 +24,9 @@ constexpr double kFirstTone = 440;
 constexpr double kSecondTone = 880;
 constexpr double kEffectTone = 1320;
 constexpr double kOtherEffectTone = 660;
+// What a test tone of MakeWave's amplitude sounds like at the mixer's levels (platform/sound_mix.h).
+const double kDeviceTone = 12000 * platform::VolumeScale(platform::kDeviceSampleVolume);
+const double kEffectToneLevel = 12000 * platform::VolumeScale(platform::kEffectVolume);
 // How long a change takes to reach the file: a buffer of 1024 frames (23 ms), plus room for a busy
 // machine.
 constexpr int kSettleMs = 250;
@@ -70,8 +73,9 @@ TEST_F(SoundDevice, EngineSamplePlaysFromZeroAndStopSilencesIt) {
   Send("play Engine notify from 0");
   std::vector<double> heard = AfterOnset(Listen(500), rate_, 50, 200);
   ASSERT_FALSE(heard.empty()) << "nothing was played";
-  EXPECT_GT(ToneAmplitude(heard, rate_, kFirstTone), 8000);
-  EXPECT_LT(ToneAmplitude(heard, rate_, kSecondTone), 500);
+  EXPECT_GT(ToneAmplitude(heard, rate_, kFirstTone), 0.67 * kDeviceTone);
+  EXPECT_LT(ToneAmplitude(heard, rate_, kFirstTone), 1.3 * kDeviceTone) << "the device volume is not applied";
+  EXPECT_LT(ToneAmplitude(heard, rate_, kSecondTone), 0.04 * kDeviceTone);
 
   Send("stop Engine");
   std::vector<int16_t> after = SilenceCheck();
@@ -99,8 +103,8 @@ TEST_F(SoundDevice, PlayStartsAtThePositionInMilliseconds) {
       std::vector<double> part = AfterOnset(heard, rate_, 30, 150);
       ASSERT_FALSE(part.empty()) << "nothing was played";
       double other = c.expected_tone == kFirstTone ? kSecondTone : kFirstTone;
-      EXPECT_GT(ToneAmplitude(part, rate_, c.expected_tone), 8000);
-      EXPECT_LT(ToneAmplitude(part, rate_, other), 500);
+      EXPECT_GT(ToneAmplitude(part, rate_, c.expected_tone), 0.67 * kDeviceTone);
+      EXPECT_LT(ToneAmplitude(part, rate_, other), 0.04 * kDeviceTone);
     }
     Send("stop Engine");
     SleepMs(kSettleMs);
@@ -114,8 +118,8 @@ TEST_F(SoundDevice, AnotherPlayOfTheSameAliasReplacesTheFirst) {
   Send("play Engine notify from 1000");
   SleepMs(kSettleMs);
   std::vector<double> heard = Listen(250);
-  EXPECT_GT(ToneAmplitude(heard, rate_, kSecondTone), 8000);
-  EXPECT_LT(ToneAmplitude(heard, rate_, kFirstTone), 500) << "the first play went on";
+  EXPECT_GT(ToneAmplitude(heard, rate_, kSecondTone), 0.67 * kDeviceTone);
+  EXPECT_LT(ToneAmplitude(heard, rate_, kFirstTone), 0.04 * kDeviceTone) << "the first play went on";
 }
 
 TEST_F(SoundDevice, AliasesIgnoreCase) {
@@ -123,7 +127,7 @@ TEST_F(SoundDevice, AliasesIgnoreCase) {
   Send("play Engine_Air notify from 0");
   std::vector<double> heard = AfterOnset(Listen(400), rate_, 50, 200);
   ASSERT_FALSE(heard.empty());
-  EXPECT_GT(ToneAmplitude(heard, rate_, kFirstTone), 8000);
+  EXPECT_GT(ToneAmplitude(heard, rate_, kFirstTone), 0.67 * kDeviceTone);
   Send("STOP ENGINE_AIR");
   EXPECT_EQ(PeakAbs(SilenceCheck()), 0);
 }
@@ -155,7 +159,7 @@ TEST_F(SoundDevice, WhatCannotBePlayedIsIgnoredAndCostsNothing) {
   // The failed open left the alias free: a good file can be opened under it.
   Send("open " + Path("engine.wav") + " alias Engine");
   Send("play Engine notify from 0");
-  EXPECT_GT(PeakAbs(ListenRaw(400)), 4000);
+  EXPECT_GT(PeakAbs(ListenRaw(400)), 0.5 * kDeviceTone);
 }
 
 TEST_F(SoundDevice, ClosedAliasIsSilentAndCanBeOpenedAgain) {
@@ -169,7 +173,7 @@ TEST_F(SoundDevice, ClosedAliasIsSilentAndCanBeOpenedAgain) {
   Send("open " + Path("engine.wav") + " alias Engine");
   Send("play Engine notify from 1000");
   std::vector<double> heard = AfterOnset(Listen(400), rate_, 50, 150);
-  EXPECT_GT(ToneAmplitude(heard, rate_, kSecondTone), 8000);
+  EXPECT_GT(ToneAmplitude(heard, rate_, kSecondTone), 0.67 * kDeviceTone);
 }
 
 TEST_F(SoundDevice, MidiMusicPlaysThroughTheSynthesiser) {
@@ -211,15 +215,15 @@ TEST_F(SoundDevice, MusicEngineAndEffectSoundTogether) {
   Send("play Engine notify from 0");
   sound_->PlayMemory(effect.data(), effect.size());
   std::vector<double> heard = AfterOnset(Listen(600), rate_, 100, 300);
-  EXPECT_GT(ToneAmplitude(heard, rate_, kFirstTone), 6000) << "engine missing from the mix";
-  EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 6000) << "effect missing from the mix";
+  EXPECT_GT(ToneAmplitude(heard, rate_, kFirstTone), 0.5 * kDeviceTone) << "engine missing from the mix";
+  EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 0.5 * kEffectToneLevel) << "effect missing from the mix";
 
   // The engine stops; the effect and the music go on.
   Send("stop Engine");
   SleepMs(kSettleMs);
   heard = Listen(300);
-  EXPECT_LT(ToneAmplitude(heard, rate_, kFirstTone), 1500);
-  EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 6000);
+  EXPECT_LT(ToneAmplitude(heard, rate_, kFirstTone), 0.12 * kDeviceTone);
+  EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 0.5 * kEffectToneLevel);
   Send("stop BGM1 notify");
   SleepMs(1500);
   EXPECT_EQ(PeakAbs(SilenceCheck()), 0);
@@ -234,7 +238,8 @@ TEST_F(SoundDevice, EffectPlaysFromThePlayersOwnCopy) {
   std::vector<double> heard = AfterOnset(Listen(500), rate_, 50, 250);
   ASSERT_FALSE(heard.empty()) << "the effect did not play";
   double tone = ToneAmplitude(heard, rate_, kEffectTone);
-  EXPECT_GT(tone, 8000);
+  EXPECT_GT(tone, 0.67 * kEffectToneLevel);
+  EXPECT_LT(tone, 1.3 * kEffectToneLevel) << "the effect volume is not applied";
   EXPECT_LT(Rms(heard), tone) << "the effect was played from the replaced buffer";
 }
 
@@ -246,14 +251,14 @@ TEST_F(SoundDevice, StartingAnEffectStopsThePreviousOne) {
   sound_->PlayMemory(second.data(), second.size());
   SleepMs(kSettleMs);
   std::vector<double> heard = Listen(300);
-  EXPECT_GT(ToneAmplitude(heard, rate_, kOtherEffectTone), 8000);
-  EXPECT_LT(ToneAmplitude(heard, rate_, kEffectTone), 500) << "two effects sounded at once";
+  EXPECT_GT(ToneAmplitude(heard, rate_, kOtherEffectTone), 0.67 * kEffectToneLevel);
+  EXPECT_LT(ToneAmplitude(heard, rate_, kEffectTone), 0.04 * kEffectToneLevel) << "two effects sounded at once";
   // The same image again is played again (from the start).
   sound_->PlayMemory(first.data(), first.size());
   SleepMs(kSettleMs);
   heard = Listen(300);
-  EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 8000);
-  EXPECT_LT(ToneAmplitude(heard, rate_, kOtherEffectTone), 500);
+  EXPECT_GT(ToneAmplitude(heard, rate_, kEffectTone), 0.67 * kEffectToneLevel);
+  EXPECT_LT(ToneAmplitude(heard, rate_, kOtherEffectTone), 0.04 * kEffectToneLevel);
 }
 
 TEST_F(SoundDevice, ABufferThatIsNoWaveImagePlaysNothing) {

@@ -12,6 +12,8 @@
 #include "platform/bmp.h"
 #include "platform/headless/headless_system.h"
 #include "platform/png.h"
+#include "tools/headless/media_output.h"
+#include "tools/headless/recording_system.h"
 
 namespace headless_runner {
 
@@ -34,6 +36,7 @@ constexpr const char* kHelp =
     "                      repeatable\n"
     "  --race N            skip the title and the menu: run one race on course N (1..4) with the\n"
     "                      settings in the game directory, then end\n"
+    "  --watch             with --race: watch the course's best record instead of driving\n"
     "  --help              this text\n"
     "\n"
     "Frame f is the f-th call of the frame wait since start-up, counting from 0.\n"
@@ -72,12 +75,20 @@ bool EndsWith(const std::string& s, const char* suffix) {
 int Run(int argc, char** argv) {
   std::string dir, keys_path, log_path;
   int64_t close_frame = -1, race = 0;
+  bool watch = false;
   std::vector<Shot> shots;
+  MediaOptions media_options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
+    bool media_bad = false;
+    std::string media_error;
+    if (ParseMediaOption(arg, value, &media_options, &media_bad, &media_error)) {
+      if (media_bad) return Usage(media_error);
+    } else if (arg == "--help" || arg == "-h") {
+      std::string help = kHelp;
+      help.insert(help.find("  --help"), kMediaHelp);
+      std::fputs(help.c_str(), stdout);
       return 0;
     } else if (arg == "--dir") {
       const char* v = value();
@@ -95,6 +106,8 @@ int Run(int argc, char** argv) {
       if (!ParseCount(value(), &close_frame)) return Usage("--frames needs a frame number");
     } else if (arg == "--race") {
       if (!ParseCount(value(), &race) || race < 1 || race > 4) return Usage("--race needs a course 1..4");
+    } else if (arg == "--watch") {
+      watch = true;
     } else if (arg == "--shot") {
       const char* v = value();
       std::string spec = v ? v : "";
@@ -111,9 +124,16 @@ int Run(int argc, char** argv) {
       return Usage("unknown option " + arg);
     }
   }
+  if (!media_options.music_in.empty()) return RenderMusicCommand(media_options);
   if (dir.empty()) return Usage("--dir GAMEDIR is required");
+  if (watch && race == 0) return Usage("--watch needs --race N");
 
-  platform::HeadlessSystem sys;
+  RecordingSystem sys;
+  MediaSession media(media_options);
+  if (std::string error; !media.Start(&sys, &error)) {
+    std::fprintf(stderr, "quirvane-headless: %s\n", error.c_str());
+    return 1;
+  }
   if (!keys_path.empty()) {
     std::ifstream in(keys_path, std::ios::binary);
     if (!in) return Usage("cannot read the key script " + keys_path);
@@ -153,12 +173,17 @@ int Run(int argc, char** argv) {
   {
     quirvane::Form1 form(sys);
     form.DirectRaceCourse = static_cast<uint8_t>(race);
+    form.ReplayMode = watch ? 1 : 0;
     form.Form_Load();
     sys.Finish();
     ok = !form.StartupFailed;
   }
   if (log) std::fclose(log);
   fs::current_path(start, ec);
+  if (std::string error; !media.Finish(&sys, fs::absolute(dir, ec).string(), &error)) {
+    std::fprintf(stderr, "quirvane-headless: %s\n", error.c_str());
+    ok = false;
+  }
 
   for (const Shot& shot : shots) {
     const platform::Surface* picture = sys.Shot(shot.frame);

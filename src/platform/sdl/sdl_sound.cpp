@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/device_command.h"
+#include "platform/device_command.h"
 #include "platform/wave_image.h"
 
 namespace platform {
@@ -46,6 +46,8 @@ struct SdlSound::Impl {
     // What the channel plays: the sample from the requested position on, a view into its buffer.
     Mix_Chunk view{};
     int channel = -1;
+    std::string path;     // the music file, loaded afresh for every play
+    bool played = false;  // the music has been started before
   };
   // A decoded effect, kept with the image it came from so a replayed buffer is not decoded again.
   struct Effect {
@@ -75,6 +77,7 @@ struct SdlSound::Impl {
       for (auto& a : aliases) used = used || a->channel == ch;
       if (used) continue;
       if (ch >= mixer_channels) mixer_channels = Mix_AllocateChannels(ch + 4);
+      Mix_Volume(ch, kDeviceSampleVolume);
       return ch;
     }
   }
@@ -90,6 +93,7 @@ struct SdlSound::Impl {
       if (IsMidiFile(path)) {
         alias->music = Mix_LoadMUS(path.c_str());
         if (alias->music == nullptr) return;
+        alias->path = path;
       } else {
         alias->sample = Mix_LoadWAV(path.c_str());
         if (alias->sample == nullptr) return;
@@ -121,6 +125,15 @@ struct SdlSound::Impl {
       Mix_PlayChannel(a.channel, &a.view, 0);
     } else if (a.music != nullptr) {
       if (music_owner != nullptr) Stop(*music_owner);
+      // The synthesiser's player resumes where it was stopped and cannot seek: a piece played again
+      // is loaded again, so that it starts from its beginning.
+      if (a.played) {
+        if (Mix_Music* fresh = Mix_LoadMUS(a.path.c_str())) {
+          Mix_FreeMusic(a.music);
+          a.music = fresh;
+        }
+      }
+      a.played = true;
       // A piece that cannot seek (MIDI) does not start from a later position.
       int started = from_ms == 0 ? Mix_PlayMusic(a.music, 0)
                                  : Mix_FadeInMusicPos(a.music, 0, 0, static_cast<double>(from_ms) / 1000.0);
@@ -184,13 +197,8 @@ SdlSound::SdlSound() : impl_(std::make_unique<Impl>()) {
   // MIDI is synthesised with the General MIDI sound font, unless the user names one.
   const char* env = std::getenv("SDL_SOUNDFONTS");
   if (env == nullptr || *env == '\0') {
-    for (const char* path : kSoundFontPaths) {
-      std::error_code ec;
-      if (std::filesystem::exists(path, ec)) {
-        Mix_SetSoundFonts(path);
-        break;
-      }
-    }
+    const std::string font = FindSoundFont();
+    if (!font.empty()) Mix_SetSoundFonts(font.c_str());
   }
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     std::fprintf(stderr, "quirvane: no sound (%s)\n", Mix_GetError());
@@ -202,6 +210,9 @@ SdlSound::SdlSound() : impl_(std::make_unique<Impl>()) {
   Mix_QuerySpec(&impl_->frequency, &format, &impl_->channels);
   impl_->frame_bytes = impl_->channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
   impl_->mixer_channels = Mix_AllocateChannels(8);
+  // The synthesiser's gain follows the music volume (see platform/sound_mix.h).
+  Mix_VolumeMusic(kMusicVolume);
+  Mix_Volume(kEffectChannel, kEffectVolume);
   impl_->audio = true;
 }
 

@@ -1,6 +1,7 @@
 // Music and sound on SDL2_mixer: the device command interpreter (MIDI files as music through FluidSynth,
 // wave files as samples, each alias on its own mixer channel) and the in-memory wave player (one
-// channel for effects). Without an audio device everything is silent and costs nothing.
+// channel for effects), at the levels of platform/sound_mix.h. Without an audio device everything is
+// silent and costs nothing.
 //
 // SDL_mixer has one global state, so there is at most one SdlSound in a process at a time.
 #pragma once
@@ -10,13 +11,9 @@
 #include <memory>
 #include <string_view>
 
-namespace platform {
+#include "platform/sound_mix.h"
 
-// Where the General MIDI sound font is looked for, in order.
-inline constexpr const char* kSoundFontPaths[] = {
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/sounds/sf2/default-GM.sf2",
-};
+namespace platform {
 
 class SdlSound {
  public:

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/sdl/device_command.h"
+#include "platform/device_command.h"
 
 namespace {
 

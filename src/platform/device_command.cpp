@@ -1,4 +1,4 @@
-#include "platform/sdl/device_command.h"
+#include "platform/device_command.h"
 
 #include <array>
 
