@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "content/content.h"
+#include "race/race_logic.h"
+#include "sound/sound_commands.h"
 #include "sound_support.h"
 #include "test_support.h"
 
@@ -29,7 +31,7 @@ struct WaveCase {
 };
 
 const WaveCase kWaves[] = {
-    {"engine.wav", 12.0, 16.0, false}, {"engine_air.wav", 12.0, 16.0, false},
+    {"engine.wav", 110.0, 130.0, false}, {"engine_air.wav", 110.0, 130.0, false},
     {"acoff.wav", 2.0, 8.0, false},    {"spup.wav", 0.3, 1.5, true},
     {"spdn.wav", 0.2, 1.5, true},      {"lap.wav", 0.4, 2.0, true},
     {"dec.wav", 0.02, 0.3, true},      {"goal.wav", 1.5, 4.0, true},
@@ -111,6 +113,49 @@ TEST(SoundFiles, EngineNotesRiseWithThePositionAndTheAirNoteRevsHigher) {
   // Audible as an engine note throughout: not a rumble below hearing, not a whine.
   EXPECT_GT(at1, 35.0);
   EXPECT_LT(sound_support::EstimatePitch(air, 12.0, 0.08), 400.0);
+}
+
+// Beyond the first ten seconds the revs settle and then hold: the note stops rising and stays put, at
+// an even loudness, to the end of the file.
+TEST(SoundFiles, EngineNotesSettleAndHoldAfterTheFirstTenSeconds) {
+  for (const char* file : {"engine.wav", "engine_air.wav"}) {
+    const Wave w = Load(file);
+    const double settled = sound_support::EstimatePitch(w, 40.0, 0.08);
+    const double at10 = sound_support::EstimatePitch(w, 10.0, 0.08);
+    EXPECT_GT(settled, at10 * 1.05) << file << ": the revs do not rise on after ten seconds";
+    EXPECT_LT(settled, at10 * 1.4) << file << ": the revs run away";
+    const double level = sound_support::RmsOf(w, 40.0, 1.0);
+    for (double t = 30.0; t + 1.0 < w.Seconds() - 1.0; t += 7.0) {
+      EXPECT_NEAR(sound_support::EstimatePitch(w, t, 0.08) / settled, 1.0, 0.04) << file << " at " << t << " s";
+      EXPECT_NEAR(20 * std::log10(sound_support::RmsOf(w, t, 1.0) / level), 0.0, 1.5) << file << " at " << t << " s";
+    }
+  }
+}
+
+// A held pedal plays a load sample on from its start position until the pedal, the ground or the race
+// changes. The longest such hold: from the first frame of the race until the clock stops, the ending
+// that follows, and the menu's entry wait before it stops the engine. For every start position the
+// game can send, the sample must still sound when that hold ends: no 100 ms of it may be quiet.
+TEST(SoundFiles, EngineSamplesOutlastTheLongestHoldFromEveryStartPosition) {
+  const double frame_ms = 1000.0 / 60.0;
+  const double hold_ms = (quirvane::kClockLimit + quirvane::kExitClock + 2) * frame_ms + 500.0;
+  int32_t latest_start = 0;
+  for (int i = 0; i <= 6000; ++i)
+    latest_start = std::max(latest_start, quirvane::EngineStartPosition(static_cast<float>(i / 100.0)));
+  ASSERT_EQ(latest_start, 10000);
+  for (const char* file : {"engine.wav", "engine_air.wav"}) {
+    const Wave w = Load(file);
+    const double needed_s = (latest_start + hold_ms) / 1000.0;
+    ASSERT_GT(w.Seconds(), needed_s) << file << " ends before the longest hold from " << latest_start << " ms";
+    // Every window from the earliest start to the latest end, so every start position is covered.
+    const double steady = sound_support::RmsOf(w, 20.0, 1.0);
+    double quietest = 1e9, where = 0;
+    for (double t = 0.05; t + 0.1 <= needed_s; t += 0.05) {
+      const double rms = sound_support::RmsOf(w, t, 0.1);
+      if (rms < quietest) quietest = rms, where = t;
+    }
+    EXPECT_GT(quietest, 0.3 * steady) << file << " falls quiet at " << where << " s";
+  }
 }
 
 TEST(SoundFiles, TheReleasedEngineWindsDown) {

@@ -30,10 +30,11 @@ bool BuildSounds(const std::string& dir, std::string* error) {
     const char* file;
     synth::Samples (*render)();
     double level;
+    double level_seconds = 0;  // match over the first seconds only (0 = the whole sound)
   };
   const Item items[] = {
-      {"engine.wav", sound::RenderGroundEngine, kEngineLevel},
-      {"engine_air.wav", sound::RenderAirEngine, kEngineLevel},
+      {"engine.wav", sound::RenderGroundEngine, kEngineLevel, sound::kEngineLevelSeconds},
+      {"engine_air.wav", sound::RenderAirEngine, kEngineLevel, sound::kEngineLevelSeconds},
       {"acoff.wav", sound::RenderAccelOff, kEngineLevel},
       {"spup.wav", sound::RenderSpeedUp, kEffectLevel},
       {"spdn.wav", sound::RenderSpeedDown, kEffectLevel},
@@ -44,7 +45,11 @@ bool BuildSounds(const std::string& dir, std::string* error) {
   };
   for (const Item& item : items) {
     synth::Samples samples = item.render();
-    synth::MatchLevel(samples, item.level, kPeakLimit);
+    if (item.level_seconds > 0) {
+      synth::MatchLevelOver(samples, item.level_seconds, item.level, kPeakLimit);
+    } else {
+      synth::MatchLevel(samples, item.level, kPeakLimit);
+    }
     if (!synth::WriteWave((fs::path(dir) / "snd" / item.file).string(), samples, error)) return false;
   }
   return true;

@@ -118,8 +118,8 @@ const EngineTimbre kOff = {
     /*highpass_hz*/ 30, /*top_hz*/ 2200};
 
 // The speed a position stands for: 28 x p / 10000 over the first ten seconds. Beyond them, where only
-// a sample left playing arrives, the revs keep rising ever more slowly towards a limit, so that a
-// long press on a straight still sounds like pulling hard.
+// a sample left playing arrives, the revs rise ever more slowly and settle at a limit (within 1 % after
+// about 14 s more), where they hold, so that a long press on a straight still sounds like pulling hard.
 double SpeedAt(double t) {
   if (t <= 10.0) return 28.0 * t / 10.0;
   return 28.0 + 8.4 * (1.0 - std::exp(-(t - 10.0) / 3.0));

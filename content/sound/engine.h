@@ -7,7 +7,12 @@
 
 namespace content::sound {
 
-inline constexpr double kEngineSeconds = 15.0;  // 10 s for speeds 0 to 28, then room to run on
+// 10 s for speeds 0 to 28, then the revs settle and hold for longer than any race can keep the pedal
+// down (the clock stops at 99.98 s, the race ends 3 s later, the menu stops the engine within a second).
+inline constexpr double kEngineSeconds = 120.0;
+// The load samples used to be this long; their levels are matched over this much, so that the sound of
+// the first seconds stays exactly what it was.
+inline constexpr double kEngineLevelSeconds = 15.0;
 
 // Firing frequency of the engine note at a speed (distance units per frame).
 double GroundEngineHz(double speed);

@@ -94,6 +94,15 @@ void MatchLevel(Samples& s, double target_level, double peak_limit) {
   for (double& v : s) v *= gain;
 }
 
+void MatchLevelOver(Samples& s, double seconds, double target_level, double peak_limit) {
+  const Samples head(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(s.size(), SamplesFor(seconds))));
+  const double level = ShortTermLevel(head), peak = Peak(head), whole_peak = Peak(s);
+  if (level <= 0 || peak <= 0) return;
+  double gain = std::min(target_level / level, peak_limit / peak);
+  gain = std::min(gain, peak_limit / whole_peak);
+  for (double& v : s) v *= gain;
+}
+
 namespace {
 
 void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {

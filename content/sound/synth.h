@@ -52,6 +52,9 @@ double Peak(const Samples& s);
 
 // Scales the sound so that its short-term level is target_level, but never above the peak limit.
 void MatchLevel(Samples& s, double target_level, double peak_limit);
+// The same, with the level and the peak measured over the first `seconds` only (the whole sound still
+// stays within the peak limit).
+void MatchLevelOver(Samples& s, double seconds, double target_level, double peak_limit);
 
 // Writes the samples (-1..1, saturated) as a 16-bit PCM mono wave file at kRate.
 bool WriteWave(const std::string& path, const Samples& s, std::string* error);
