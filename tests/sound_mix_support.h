@@ -102,7 +102,7 @@ struct Span {
 inline size_t MixFrames(const std::vector<uint8_t>& bytes) {
   offline_audio::Pcm pcm;
   if (!offline_audio::DecodeWave(bytes.data(), bytes.size(), &pcm)) return 0;
-  return offline_audio::ToMixFormat(pcm).size() / 2;
+  return offline_audio::MixFrames(pcm);
 }
 
 inline std::vector<uint8_t> FileBytes(const fs::path& path) {

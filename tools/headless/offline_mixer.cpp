@@ -30,22 +30,22 @@ bool EndsWithIgnoreCase(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && platform::EqualsIgnoreCase(text.substr(text.size() - end.size()), end);
 }
 
-// A sample being played: the converted sound and where the next frame comes from.
+// A sample being played: the sound and where the next frame comes from.
 struct Voice {
-  std::shared_ptr<const std::vector<float>> sound;  // 44.1 kHz stereo
-  size_t next = 0;                                  // frame
+  std::shared_ptr<MixSound> sound;
+  size_t next = 0;  // frame
   bool playing = false;
 
-  void Start(std::shared_ptr<const std::vector<float>> s, size_t from) {
+  void Start(std::shared_ptr<MixSound> s, size_t from) {
     sound = std::move(s);
     next = from;
-    playing = sound != nullptr && from < sound->size() / 2;
+    playing = sound != nullptr && from < sound->Frames();
   }
   void AddTo(float* dst, size_t frames, float gain) {
     if (!playing) return;
-    const size_t left = sound->size() / 2 - next;
+    const size_t left = sound->Frames() - next;
     const size_t n = std::min(left, frames);
-    const float* src = sound->data() + 2 * next;
+    const float* src = sound->Get(next, n);
     for (size_t i = 0; i < 2 * n; ++i) dst[i] += gain * src[i];
     next += n;
     if (n == left) playing = false;
@@ -58,7 +58,7 @@ struct OfflineMixer::Impl {
   struct Alias {
     std::string name;
     std::string music_path;                           // a MIDI file
-    std::shared_ptr<const std::vector<float>> sample;  // a wave file
+    std::shared_ptr<MixSound> sample;  // a wave file
     Voice voice;
   };
 
@@ -67,8 +67,8 @@ struct OfflineMixer::Impl {
   Alias* music_owner = nullptr;
   std::unique_ptr<MusicSynth> music;
   Voice effect;
-  std::map<std::string, std::shared_ptr<const std::vector<float>>> samples_by_path;
-  std::map<std::vector<uint8_t>, std::shared_ptr<const std::vector<float>>> effects_by_image;
+  std::map<std::string, std::shared_ptr<MixSound>> samples_by_path;
+  std::map<std::vector<uint8_t>, std::shared_ptr<MixSound>> effects_by_image;
   std::vector<std::string> warnings;
   std::vector<float> block;
 
@@ -78,14 +78,14 @@ struct OfflineMixer::Impl {
     return nullptr;
   }
 
-  std::shared_ptr<const std::vector<float>> LoadSample(const std::string& path) {
+  std::shared_ptr<MixSound> LoadSample(const std::string& path) {
     auto it = samples_by_path.find(path);
     if (it != samples_by_path.end()) return it->second;
     std::vector<uint8_t> bytes;
     Pcm pcm;
-    std::shared_ptr<const std::vector<float>> sound;
+    std::shared_ptr<MixSound> sound;
     if (ReadWhole(path, &bytes) && DecodeWave(bytes.data(), bytes.size(), &pcm))
-      sound = std::make_shared<const std::vector<float>>(ToMixFormat(pcm));
+      sound = std::make_shared<MixSound>(std::move(pcm));
     samples_by_path[path] = sound;
     return sound;
   }
@@ -197,8 +197,8 @@ void OfflineMixer::PlayMemory(const uint8_t* bytes, size_t size) {
   auto it = impl_->effects_by_image.find(image);
   if (it == impl_->effects_by_image.end()) {
     Pcm pcm;
-    std::shared_ptr<const std::vector<float>> sound;
-    if (DecodeWave(bytes, size, &pcm)) sound = std::make_shared<const std::vector<float>>(ToMixFormat(pcm));
+    std::shared_ptr<MixSound> sound;
+    if (DecodeWave(bytes, size, &pcm)) sound = std::make_shared<MixSound>(std::move(pcm));
     it = impl_->effects_by_image.emplace(std::move(image), std::move(sound)).first;
   }
   impl_->effect.Start(it->second, 0);

@@ -80,16 +80,17 @@ bool DecodeWave(const uint8_t* b, size_t size, Pcm* out) {
   return false;
 }
 
-std::vector<float> ToMixFormat(const Pcm& in) {
+namespace {
+
+// Output frames [from, to) of the conversion into out (interleaved stereo, from frame `from` on).
+void Convert(const Pcm& in, size_t from, size_t to, float* out) {
   const size_t frames_in = in.Frames();
   const double ratio = static_cast<double>(platform::kMixRate) / in.rate;
-  const size_t frames_out = static_cast<size_t>(static_cast<double>(frames_in) * ratio);
-  std::vector<float> out(frames_out * 2);
   const std::vector<float>& kernel = Kernel();
   // Going down in rate, the kernel widens so that it also removes what the new rate cannot hold.
   const double scale = std::min(1.0, ratio);
   const int reach = static_cast<int>(std::ceil(kHalfTaps / scale));
-  for (size_t o = 0; o < frames_out; ++o) {
+  for (size_t o = from; o < to; ++o) {
     const double t = static_cast<double>(o) / ratio;  // position in input frames
     const long centre = static_cast<long>(std::floor(t));
     double sum[2] = {0, 0};
@@ -102,10 +103,40 @@ std::vector<float> ToMixFormat(const Pcm& in) {
       sum[0] += w * in.samples[at];
       sum[1] += w * in.samples[at + (in.channels > 1 ? 1 : 0)];
     }
-    out[2 * o] = static_cast<float>(sum[0] * scale);
-    out[2 * o + 1] = static_cast<float>(sum[1] * scale);
+    out[2 * (o - from)] = static_cast<float>(sum[0] * scale);
+    out[2 * (o - from) + 1] = static_cast<float>(sum[1] * scale);
   }
+}
+
+constexpr size_t kBlock = 4096;  // frames converted at a time
+
+}  // namespace
+
+size_t MixFrames(const Pcm& in) {
+  if (in.rate <= 0) return 0;
+  return static_cast<size_t>(static_cast<double>(in.Frames()) * platform::kMixRate / in.rate);
+}
+
+std::vector<float> ToMixFormat(const Pcm& in) {
+  const size_t frames = MixFrames(in);
+  std::vector<float> out(2 * frames);
+  Convert(in, 0, frames, out.data());
   return out;
+}
+
+MixSound::MixSound(Pcm pcm) : pcm_(std::move(pcm)), frames_(MixFrames(pcm_)) {
+  out_.resize(2 * frames_);
+  converted_.assign((frames_ + kBlock - 1) / kBlock, false);
+}
+
+const float* MixSound::Get(size_t from, size_t n) {
+  for (size_t b = from / kBlock; b * kBlock < from + n; ++b) {
+    if (converted_[b]) continue;
+    const size_t start = b * kBlock, end = std::min(frames_, start + kBlock);
+    Convert(pcm_, start, end, out_.data() + 2 * start);
+    converted_[b] = true;
+  }
+  return out_.data() + 2 * from;
 }
 
 std::vector<int16_t> ToSixteenBit(const std::vector<float>& samples) {

@@ -22,6 +22,25 @@ bool DecodeWave(const uint8_t* bytes, size_t size, Pcm* out);
 
 // The same sound at platform::kMixRate in stereo (a windowed-sinc resampler; mono is doubled).
 std::vector<float> ToMixFormat(const Pcm& in);
+// The number of frames ToMixFormat gives.
+size_t MixFrames(const Pcm& in);
+
+// A sound converted to the mixer's format only as far as it is played (a long engine sample is mostly
+// started near its middle and stopped soon after).
+class MixSound {
+ public:
+  explicit MixSound(Pcm pcm);
+  size_t Frames() const { return frames_; }
+  // The converted frames [from, from + n) (interleaved stereo), converting what was not yet; n must not
+  // run past Frames().
+  const float* Get(size_t from, size_t n);
+
+ private:
+  Pcm pcm_;
+  size_t frames_;
+  std::vector<float> out_;
+  std::vector<bool> converted_;  // per block
+};
 
 // Converts full-scale floats to 16-bit samples, rounding to nearest and saturating.
 std::vector<int16_t> ToSixteenBit(const std::vector<float>& samples);
