@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/sound_mix.h"
+#include "platform/wave_image.h"
 
 namespace offline_audio {
 
@@ -44,40 +45,34 @@ const std::vector<float>& Kernel() {
 }  // namespace
 
 bool DecodeWave(const uint8_t* b, size_t size, Pcm* out) {
-  if (b == nullptr || size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
-    return false;
-  int format = 0, channels = 0, rate = 0, bits = 0;
-  bool have_fmt = false;
-  size_t at = 12;
-  while (at + 8 <= size) {
-    const uint32_t chunk = Le(b + at + 4, 4);
-    const uint8_t* body = b + at + 8;
-    if (chunk > size - at - 8) return false;  // the chunk runs past the image
-    if (std::memcmp(b + at, "fmt ", 4) == 0) {
-      if (chunk < 16) return false;
-      format = static_cast<int>(Le(body, 2));
-      channels = static_cast<int>(Le(body + 2, 2));
-      rate = static_cast<int>(Le(body + 4, 4));
-      bits = static_cast<int>(Le(body + 14, 2));
-      have_fmt = true;
-    } else if (std::memcmp(b + at, "data", 4) == 0) {
-      if (!have_fmt || format != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate < 1000 ||
-          rate > 192000)
-        return false;
-      const size_t bytes = static_cast<size_t>(bits / 8);
-      const size_t count = chunk / bytes / static_cast<size_t>(channels) * static_cast<size_t>(channels);
-      out->rate = rate;
-      out->channels = channels;
-      out->samples.resize(count);
-      for (size_t i = 0; i < count; ++i) {
-        out->samples[i] = bits == 8 ? (static_cast<float>(body[i]) - 128.0f) / 128.0f
-                                    : static_cast<float>(static_cast<int16_t>(Le(body + 2 * i, 2))) / 32768.0f;
-      }
-      return true;
+  platform::WaveImage image;
+  if (b == nullptr || !platform::CheckWaveImage(b, size, &image)) return false;
+  const platform::WaveFormat& f = image.format;
+  const int bytes = f.bits_per_sample / 8;
+  const bool is_float = f.format_tag == 3;
+  if (f.channels < 1 || f.channels > 2 || f.bits_per_sample % 8 != 0 || bytes < 1 || bytes > 4) return false;
+  if (is_float && bytes != 4) return false;
+  const size_t count = image.data_size / static_cast<size_t>(bytes);
+  const uint8_t* body = b + image.data_offset;
+  out->rate = static_cast<int>(f.sample_rate);
+  out->channels = f.channels;
+  out->samples.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = body + i * static_cast<size_t>(bytes);
+    float v;
+    if (is_float) {
+      const uint32_t word = Le(p, 4);
+      std::memcpy(&v, &word, sizeof v);
+    } else if (bytes == 1) {
+      v = (static_cast<float>(p[0]) - 128.0f) / 128.0f;  // 8-bit samples are unsigned
+    } else {
+      // Signed, little-endian: shifted to the top of a 32-bit word, full scale 1.0.
+      const uint32_t word = Le(p, bytes) << (8 * (4 - bytes));
+      v = static_cast<float>(static_cast<int32_t>(word) / 2147483648.0);
     }
-    at += 8 + static_cast<size_t>(chunk) + (chunk & 1);
+    out->samples[i] = v;
   }
-  return false;
+  return true;
 }
 
 namespace {

@@ -1,5 +1,5 @@
-// Wave data for the offline renderer: decoding a RIFF/WAVE image (8- or 16-bit PCM, any rate, mono or
-// stereo), converting it to the mixer's 44.1 kHz stereo the way the game's mixer does when it loads a
+// Wave data for the offline renderer: decoding a RIFF/WAVE image (8- to 32-bit PCM or 32-bit float, any
+// rate, mono or stereo), converting it to the mixer's 44.1 kHz stereo the way the game's mixer does when it loads a
 // sample, and writing 16-bit PCM wave files.
 #pragma once
 
@@ -17,7 +17,7 @@ struct Pcm {
   size_t Frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 
-// False for anything but a well-formed PCM wave image whose chunks lie inside it.
+// False for anything platform::CheckWaveImage turns away, and for more than two channels.
 bool DecodeWave(const uint8_t* bytes, size_t size, Pcm* out);
 
 // The same sound at platform::kMixRate in stereo (a windowed-sinc resampler; mono is doubled).
