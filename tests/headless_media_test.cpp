@@ -3,6 +3,8 @@
 // sound track as long, --render-music one piece; a machine without ffmpeg gets a clear message, an
 // error code and no file at all.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)  // the video output and these shell command lines are POSIX only
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "sound_support.h"
 #include "test_support.h"
+#include "tools/headless/music_synth.h"
 
 namespace {
 
@@ -52,6 +55,13 @@ TEST(HeadlessAudio, WritesTheRunsSoundTrackOnTheFrameClock) {
   GameDirCopy dir;
   const fs::path wav = dir.path() / "run.wav";
   std::string output;
+  if (!offline_audio::HaveMusicSynth()) {
+    // A build without the synthesiser library says so and writes nothing.
+    EXPECT_EQ(Shell(ShortRun(dir) + " --audio " + wav.string(), &output), 1);
+    EXPECT_NE(output.find("no audio renderer"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(wav));
+    return;
+  }
   ASSERT_EQ(Shell(ShortRun(dir) + " --audio " + wav.string(), &output), 0) << output;
   const std::string bytes = ReadFile(wav);
   sound_support::Wave w;
@@ -66,6 +76,7 @@ TEST(HeadlessAudio, WritesTheRunsSoundTrackOnTheFrameClock) {
 }
 
 TEST(HeadlessVideo, IsSixtyFramesASecondWithOneFramePerGameFrameAndTheSoundTrack) {
+  if (!offline_audio::HaveMusicSynth()) GTEST_SKIP() << "this build has no audio renderer";
   if (Shell("command -v ffprobe") != 0) GTEST_SKIP() << "ffprobe is not installed";
   GameDirCopy dir;
   const fs::path video = dir.path() / "run.mp4";
@@ -93,6 +104,7 @@ TEST(HeadlessVideo, IsSixtyFramesASecondWithOneFramePerGameFrameAndTheSoundTrack
 }
 
 TEST(HeadlessVideo, WithoutFfmpegSaysSoAndWritesNothing) {
+  if (!offline_audio::HaveMusicSynth()) GTEST_SKIP() << "this build has no audio renderer";
   GameDirCopy dir;
   TempDir out, empty_path;
   std::string output;
@@ -135,6 +147,7 @@ std::string TinyMidi() {
 }
 
 TEST(HeadlessMedia, RendersOneMusicPieceWithoutAGameDirectory) {
+  if (!offline_audio::HaveMusicSynth()) GTEST_SKIP() << "this build has no audio renderer";
   TempDir dir;
   WriteFile(dir.path() / "tiny.mid", TinyMidi());
   std::string output;
@@ -159,3 +172,5 @@ TEST(HeadlessMedia, RendersOneMusicPieceWithoutAGameDirectory) {
 }
 
 }  // namespace
+
+#endif  // !_WIN32

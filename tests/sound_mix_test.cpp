@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "sound_mix_support.h"
+#include "tools/headless/music_synth.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ void SilenceWhereTheGamePlaysNothing(const RaceSound& S) {
 
 // One race rendered once (a race and its render are the expensive part), every check on it.
 TEST(RaceMix, SoundsAsAPlayerHearsIt) {
+  if (!offline_audio::HaveMusicSynth()) GTEST_SKIP() << "this build has no audio renderer";
   const RaceSound sound = Render();
   {
     SCOPED_TRACE("IsTheWholeRunAndNoSampleReachesFullScale");
