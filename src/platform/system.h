@@ -39,7 +39,8 @@ class System {
   // (already past when the frame overran). A backend whose pump sleeps may sleep until then; one that
   // must hand control to its host every frame may do so here.
   virtual void FrameWaitEndsAt(uint32_t) {}
-  // Handles pending window events; may wait up to about 1 ms for one so a frame wait yields the CPU.
+  // Handles pending window events; may wait for one up to about 1 ms, or until shortly before the end
+  // of the frame wait, so a frame wait yields the CPU; it returns within the millisecond the wait ends.
   // Returns true when the window has been asked to close since the previous call.
   virtual bool PumpEvents() = 0;
 

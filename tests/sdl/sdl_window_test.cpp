@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form1.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/surface.h"
 #include "sdl_test_support.h"
@@ -361,27 +362,35 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-TEST_F(SdlWindow, FrameWaitYieldsTheProcessor) {
+// The game's own pacing step (17, 17, 16 ms) on the real window, with a picture shown every frame as the
+// title does: 600 frames take 10 s to within 0.1 %, and the wait sleeps. On a busy machine the system
+// may wake a sleep late, which no wait can make up for: then every late frame must be one of those and
+// the rate is checked loosely.
+TEST_F(SdlWindow, FramesEndOnTheirDeadlinesAndTheWaitYieldsTheProcessor) {
   sys_->ShowWindow();
-  platform::Surface picture = Pattern();
-  // The frame wait as the game runs it: pump until 16 or 17 ms have passed since the last wait.
-  double cpu0 = ThreadCpuSeconds();
-  auto wall0 = Clock::now();
-  uint32_t last = sys_->TimeGetTime();
-  int frames = 0;
-  while (Clock::now() - wall0 < std::chrono::seconds(2)) {
-    uint32_t start = last;
-    last = sys_->TimeGetTime();
-    while (last - start < 17u) {
-      sys_->PumpEvents();
-      last = sys_->TimeGetTime();
-    }
-    ++frames;
+  const platform::Surface picture = Pattern();
+  quirvane::Form1 form(*sys_);
+  ASSERT_TRUE(form.PacingStep());
+  const double cpu0 = ThreadCpuSeconds();
+  const auto wall0 = Clock::now();
+  const uint32_t tick0 = form.LastTick;
+  const int64_t overslept0 = sys_->OversleptWaits();
+  int late = 0;  // waits that ended a millisecond or more after their deadline
+  for (int frame = 0; frame < 600; ++frame) {
+    const uint32_t deadline = form.LastTick + 17 - form.FramePhase / 2;
+    ASSERT_TRUE(form.PacingStep());
+    late += form.LastTick != deadline;
+    sys_->Present(picture);
   }
-  double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-  double share = (ThreadCpuSeconds() - cpu0) / wall;
-  std::printf("frame wait: %d frames in %.2f s, %.1f %% of a core\n", frames, wall, share * 100);
-  EXPECT_NEAR(frames / wall, 1000.0 / 17, 6);
+  const int64_t overslept = sys_->OversleptWaits() - overslept0;
+  const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  const double share = (ThreadCpuSeconds() - cpu0) / wall;
+  const double fps = 600 / wall;
+  std::printf("pacing: 600 frames in %.4f s (%.3f fps, %u ticks), %.1f %% of a core; %d waits late, %lld sleeps "
+              "woken late by the system\n",
+              wall, fps, form.LastTick - tick0, share * 100, late, static_cast<long long>(overslept));
+  EXPECT_LE(late, overslept);
+  EXPECT_NEAR(fps, 60.0, overslept == 0 ? 0.06 : 2.0);
   EXPECT_LT(share, 0.25);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/surface.h"
 
@@ -94,17 +95,65 @@ SdlSystem::~SdlSystem() {
   SDL_Quit();
 }
 
-uint32_t SdlSystem::TimeGetTime() { return SDL_GetTicks(); }
+int64_t SdlSystem::Now() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - clock_start_).count();
+}
+
+uint32_t SdlSystem::TimeGetTime() { return static_cast<uint32_t>(Now() / 1000000); }
+
+void SdlSystem::FrameWaitBegins() {
+  keys_.FrameWaitBegins();
+  have_deadline_ = false;
+}
+
+void SdlSystem::FrameWaitEndsAt(uint32_t tick) {
+  have_deadline_ = true;
+  deadline_ = tick;
+}
+
+void SdlSystem::HandlePending() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+}
 
 bool SdlSystem::PumpEvents() {
-  // Every pending event is handled; when none is pending this sleeps until one comes or a millisecond
-  // has passed, so that the frame wait, which pumps until its time is up, does not keep a core busy.
   keys_.BeforePump();
-  SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, 1)) {
-    Handle(event);
-    while (SDL_PollEvent(&event)) Handle(event);
+  // How long until the tick reaches the frame's deadline (the wait is over once the tick has moved to
+  // it, so any wake-up within that millisecond is on time).
+  constexpr int64_t kMs = 1000000;
+  int64_t left = -1;
+  if (have_deadline_) {
+    const int64_t now = Now();
+    const int64_t ticks_left = static_cast<int32_t>(deadline_ - static_cast<uint32_t>(now / kMs));
+    left = ticks_left * kMs - now % kMs;
+    if (left <= 0) have_deadline_ = false;
   }
+  // Far from the deadline: wait for events until shortly before it (a wait for events may end a
+  // millisecond or so late). Close to it: short sleeps, each ending by the deadline. Without a
+  // deadline: up to a millisecond, so that a caller that pumps until its time is up does not keep a
+  // core busy.
+  constexpr int64_t kMargin = 3 * kMs;
+  constexpr int64_t kStep = kMs / 4;
+  SDL_Event event;
+  const int64_t wait_ms = (left - kMargin) / kMs;
+  int64_t asked_end = -1;  // when a sleep of this pump was asked to end
+  if (wait_ms >= 1) {
+    asked_end = Now() + wait_ms * kMs;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms))) {
+      asked_end = -1;  // woken by an event
+      Handle(event);
+      HandlePending();
+    }
+  } else if (left > 0) {
+    HandlePending();
+    const int64_t step = std::min(left, kStep);
+    asked_end = Now() + step;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(step));
+  } else if (SDL_WaitEventTimeout(&event, 1)) {
+    Handle(event);
+    HandlePending();
+  }
+  if (asked_end >= 0 && Now() - asked_end > kMs / 2) ++overslept_;
   bool close = close_requested_;
   close_requested_ = false;
   return close;

@@ -4,6 +4,7 @@
 // message box, and sound through SdlSound.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -41,7 +42,8 @@ class SdlSystem : public System {
   SdlSystem& operator=(const SdlSystem&) = delete;
 
   uint32_t TimeGetTime() override;
-  void FrameWaitBegins() override { keys_.FrameWaitBegins(); }
+  void FrameWaitBegins() override;
+  void FrameWaitEndsAt(uint32_t tick) override;
   bool PumpEvents() override;
   int16_t GetAsyncKeyState(int vk) override;
   void SetCaption(std::string_view caption) override;
@@ -53,6 +55,9 @@ class SdlSystem : public System {
   void PlaySoundMemory(const uint8_t* bytes, size_t size, std::string_view tag) override;
 
   SDL_Window* SdlWindow() const { return window_; }
+  // Sleeps of the frame wait that the system ended more than half a millisecond after the time asked
+  // (a busy machine); only such a sleep can make a frame wait end late.
+  int64_t OversleptWaits() const { return overslept_; }
   SdlSound& Sound() { return *sound_; }
   bool Fullscreen() const;
   // Fill (the default) or whole multiples only; the window shows the change at once.
@@ -61,6 +66,10 @@ class SdlSystem : public System {
 
  private:
   void Handle(const SDL_Event& event);
+  // Nanoseconds since the clock's start; the tick is this in whole milliseconds.
+  int64_t Now() const;
+  // Handles every pending event without waiting.
+  void HandlePending();
   void ToggleFullscreen();
   // Draws the last uploaded picture into the window again.
   void Redraw();
@@ -81,6 +90,10 @@ class SdlSystem : public System {
   int prescaled_multiple_ = 0;
   FitMode fit_mode_ = FitMode::Fill;
   KeyLatch keys_;
+  std::chrono::steady_clock::time_point clock_start_ = std::chrono::steady_clock::now();
+  bool have_deadline_ = false;
+  uint32_t deadline_ = 0;  // the tick the current frame wait ends at
+  int64_t overslept_ = 0;
   std::unique_ptr<SdlSound> sound_;
 };
 
