@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cstdio>
+#include <cstring>
 #include <time.h>
 
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/surface.h"
 #include "sdl_test_support.h"
@@ -29,6 +32,36 @@ TEST(VirtualKeys, SdlKeysMapToTheGamesCodes) {
       {SDLK_LSHIFT, 16},   {SDLK_RCTRL, 17}, {SDLK_CAPSLOCK, 0}, {SDLK_AUDIOPLAY, 0},
   };
   for (auto [sdl, vk] : cases) EXPECT_EQ(platform::VirtualKeyFromSdl(sdl), vk) << SDL_GetKeyName(sdl);
+}
+
+TEST(RendererChoice, SoftwareWhereOpenGlWouldRasteriseOnTheProcessor) {
+  using platform::DisplayFacts;
+  using platform::RendererPlan;
+  struct Case {
+    const char* name;
+    DisplayFacts facts;
+    RendererPlan plan;
+  };
+  const Case cases[] = {
+      {"no graphics processor", {false, "x11", false, false}, RendererPlan::Software},
+      {"no graphics processor, wayland", {false, "wayland", false, false}, RendererPlan::Software},
+      {"X server without direct rendering", {false, "x11", true, false}, RendererPlan::Software},
+      {"X server with direct rendering", {false, "x11", true, true}, RendererPlan::Default},
+      {"wayland with a render node", {false, "wayland", true, false}, RendererPlan::Default},
+      {"the player named a renderer", {true, "x11", false, false}, RendererPlan::Default},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::PlanRenderer(c.facts), c.plan) << c.name;
+}
+
+// True when a library whose file name contains part is mapped into this process.
+bool Mapped(const std::string& part) {
+  FILE* f = std::fopen("/proc/self/maps", "r");
+  if (f == nullptr) return false;
+  char line[4096];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, f) != nullptr) found = std::strstr(line, part.c_str()) != nullptr;
+  std::fclose(f);
+  return found;
 }
 
 // A window on a private X server (sound off), with helpers to feed it events and look at it.
@@ -336,6 +369,12 @@ TEST_F(SdlWindow, FullScreenTogglesWithF11AndAltEnter) {
   Key(SDL_KEYDOWN, SDLK_RETURN);
   sys_->PumpEvents();
   EXPECT_TRUE(sys_->Fullscreen());
+}
+
+TEST_F(SdlWindow, OnAVirtualFrameBufferTheSoftwareRendererIsChosenWithoutLoadingOpenGl) {
+  EXPECT_EQ(sys_->RendererName(), "software");
+  for (const char* lib : {"libGL.so", "libGLX", "libEGL", "_dri.so", "libgallium", "libLLVM"})
+    EXPECT_FALSE(Mapped(lib)) << lib << " was loaded";
 }
 
 TEST_F(SdlWindow, CaptionAndDestroy) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/sdl/renderer_choice.h"
 #include "platform/surface.h"
 
 namespace platform {
@@ -72,8 +73,9 @@ SdlSystem::SdlSystem() {
     throw NoWindowError(std::string("cannot open the window: ") + SDL_GetError());
   window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr && RendersOnTheProcessor(renderer_)) {
+  if (window_ != nullptr && PlanRenderer(GatherDisplayFacts(window_)) == RendererPlan::Default)
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && RendersOnTheProcessor(renderer_)) {
     // An OpenGL driver that rasterises on the processor costs several times what SDL's own software
     // renderer, writing straight into the window, does for one scaled picture.
     SDL_DestroyRenderer(renderer_);
@@ -222,6 +224,12 @@ void SdlSystem::ShowWindow() {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   Redraw();
+}
+
+std::string SdlSystem::RendererName() const {
+  SDL_RendererInfo info;
+  if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0) return "";
+  return info.name;
 }
 
 bool SdlSystem::Fullscreen() const {

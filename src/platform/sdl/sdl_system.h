@@ -60,6 +60,8 @@ class SdlSystem : public System {
   int64_t OversleptWaits() const { return overslept_; }
   SdlSound& Sound() { return *sound_; }
   bool Fullscreen() const;
+  // The renderer in use ("software", "opengl", ...).
+  std::string RendererName() const;
   // Fill (the default) or whole multiples only; the window shows the change at once.
   void SetFitMode(FitMode mode);
   FitMode GetFitMode() const { return fit_mode_; }
