@@ -53,6 +53,19 @@ TEST(RendererChoice, SoftwareWhereOpenGlWouldRasteriseOnTheProcessor) {
   for (const Case& c : cases) EXPECT_EQ(platform::PlanRenderer(c.facts), c.plan) << c.name;
 }
 
+TEST(PadButtons, MapToTheGamesKeys) {
+  const std::pair<int, int> cases[] = {
+      {SDL_CONTROLLER_BUTTON_A, 'Z'},          {SDL_CONTROLLER_BUTTON_START, 'Z'},
+      {SDL_CONTROLLER_BUTTON_B, 27},           {SDL_CONTROLLER_BUTTON_BACK, 27},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, 38},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 40},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 37},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 39},
+      {SDL_CONTROLLER_BUTTON_X, 0},            {SDL_CONTROLLER_BUTTON_Y, 0},
+      {SDL_CONTROLLER_BUTTON_GUIDE, 0},        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0},
+      {SDL_CONTROLLER_BUTTON_INVALID, 0},      {SDL_CONTROLLER_BUTTON_MAX, 0},
+  };
+  for (auto [button, vk] : cases) EXPECT_EQ(platform::VirtualKeyFromPadButton(button), vk) << button;
+}
+
 // True when a library whose file name contains part is mapped into this process.
 bool Mapped(const std::string& part) {
   FILE* f = std::fopen("/proc/self/maps", "r");
@@ -313,6 +326,114 @@ TEST_F(SdlWindow, AsyncKeyStateSeesHeldKeysAndTapsForTheWholeFrame) {
     sys_->FrameWaitBegins();
     sys_->PumpEvents();
   }
+}
+
+// A game controller plugged in while the game runs, as SDL's virtual joystick.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    index_ = SDL_JoystickAttachVirtualEx(&desc);
+    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+  }
+  ~VirtualPad() { Unplug(); }
+  bool ok() const { return joystick_ != nullptr; }
+  void Set(SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, button, down ? SDL_PRESSED : SDL_RELEASED);
+  }
+  void Unplug() {
+    if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
+    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+    joystick_ = nullptr;
+    index_ = -1;
+  }
+
+ private:
+  int index_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+TEST_F(SdlWindow, GameControllerButtonsReachTheKeyStateExactlyAsTheKeyboardDoes) {
+  auto pump = [&] {
+    for (int i = 0; i < 3; ++i) sys_->PumpEvents();
+  };
+  auto frame = [&] {
+    sys_->FrameWaitBegins();
+    pump();
+  };
+  // The states of vk seen by the game along one story of presses; press(true/false) presses or
+  // releases the key through one source.
+  auto story = [&](int vk, const std::function<void(bool)>& press) {
+    std::vector<int16_t> seen;
+    auto poll = [&] { seen.push_back(sys_->GetAsyncKeyState(vk)); };
+    frame(); poll();
+    press(true); pump(); poll(); poll();         // went down: held
+    frame(); poll();                              // still held in the next frame
+    press(false); pump(); poll();                 // up again: seen for the rest of this frame
+    frame(); poll();                              // forgotten
+    press(true); pump(); press(false); pump();    // a tap within one frame
+    poll(); poll(); poll();
+    frame(); poll();
+    return seen;
+  };
+  auto keyboard = [&](SDL_Keycode sym) {
+    return [&, sym](bool down) { Key(down ? SDL_KEYDOWN : SDL_KEYUP, sym); };
+  };
+  // Under the test's X server the window may not have the focus, where SDL keeps controller events from
+  // the game.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  VirtualPad pad;
+  ASSERT_TRUE(pad.ok()) << SDL_GetError();
+  frame();  // the controller arrives
+  auto button = [&](SDL_GameControllerButton b) { return [&, b](bool down) { pad.Set(b, down); }; };
+
+  const std::vector<int16_t> by_z = story('Z', keyboard(SDLK_z));
+  ASSERT_LT(by_z[1], 0) << "the keyboard story itself is wrong";
+  EXPECT_EQ(story('Z', button(SDL_CONTROLLER_BUTTON_A)), by_z);
+  EXPECT_EQ(story('Z', button(SDL_CONTROLLER_BUTTON_START)), by_z);
+  EXPECT_EQ(story(27, button(SDL_CONTROLLER_BUTTON_B)), story(27, keyboard(SDLK_ESCAPE)));
+  EXPECT_EQ(story(27, button(SDL_CONTROLLER_BUTTON_BACK)), by_z);
+  EXPECT_EQ(story(37, button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)), by_z);
+  EXPECT_EQ(story(40, button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)), by_z);
+
+  // A button the game has no use for changes no key.
+  pad.Set(SDL_CONTROLLER_BUTTON_X, true);
+  frame();
+  for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(sys_->GetAsyncKeyState(vk), 0) << vk;
+  pad.Set(SDL_CONTROLLER_BUTTON_X, false);
+
+  // Pad and keyboard together: the key is held until both let go.
+  pad.Set(SDL_CONTROLLER_BUTTON_A, true);
+  Key(SDL_KEYDOWN, SDLK_z);
+  frame();
+  pad.Set(SDL_CONTROLLER_BUTTON_A, false);
+  frame();
+  EXPECT_LT(sys_->GetAsyncKeyState('Z'), 0) << "the keyboard still holds Z";
+  Key(SDL_KEYUP, SDLK_z);
+  frame();
+  frame();
+  EXPECT_EQ(sys_->GetAsyncKeyState('Z'), 0);
+
+  // Unplugged while A is held: Z is let go.
+  pad.Set(SDL_CONTROLLER_BUTTON_A, true);
+  frame();
+  ASSERT_LT(sys_->GetAsyncKeyState('Z'), 0);
+  pad.Unplug();
+  frame();
+  frame();
+  EXPECT_EQ(sys_->GetAsyncKeyState('Z'), 0);
+
+  // Plugged in again: it plays again.
+  VirtualPad again;
+  ASSERT_TRUE(again.ok());
+  frame();
+  again.Set(SDL_CONTROLLER_BUTTON_A, true);
+  frame();
+  EXPECT_LT(sys_->GetAsyncKeyState('Z'), 0);
 }
 
 TEST_F(SdlWindow, CloseRequestIsReportedOnce) {

@@ -44,6 +44,20 @@ int VirtualKeyFromSdl(int32_t key) {
   }
 }
 
+int VirtualKeyFromPadButton(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+    case SDL_CONTROLLER_BUTTON_START: return 'Z';
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_BACK: return VK_ESCAPE;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return VK_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return VK_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return VK_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return VK_RIGHT;
+    default: return 0;
+  }
+}
+
 namespace {
 
 // True for an OpenGL renderer whose driver is a software rasteriser (Mesa's llvmpipe, softpipe, swrast).
@@ -88,11 +102,41 @@ SdlSystem::SdlSystem() {
     SDL_Quit();
     throw NoWindowError(error);
   }
+  // Game controllers are a bonus: without them the keyboard plays alone. Those already plugged in
+  // arrive as device-added events like the ones plugged in later.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   sound_ = std::make_unique<SdlSound>();
+}
+
+void SdlSystem::OpenController(int device_index) {
+  if (!SDL_IsGameController(device_index)) return;
+  const int32_t id = SDL_JoystickGetDeviceInstanceID(device_index);
+  if (ControllerSource(id) >= 0) return;
+  for (int source = 1; source < KeyLatch::kSources; ++source) {
+    if (controllers_[source].handle != nullptr) continue;
+    SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+    if (pad == nullptr) return;
+    controllers_[source] = {pad, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))};
+    return;
+  }
+}
+
+int SdlSystem::ControllerSource(int32_t instance_id) const {
+  for (int source = 1; source < KeyLatch::kSources; ++source)
+    if (controllers_[source].handle != nullptr && controllers_[source].instance_id == instance_id) return source;
+  return -1;
+}
+
+void SdlSystem::CloseController(int source) {
+  keys_.ReleaseAll(source);
+  SDL_GameControllerClose(controllers_[source].handle);
+  controllers_[source] = {};
 }
 
 SdlSystem::~SdlSystem() {
   sound_.reset();
+  for (int source = 1; source < KeyLatch::kSources; ++source)
+    if (controllers_[source].handle != nullptr) CloseController(source);
   DestroyWindow();
   SDL_Quit();
 }
@@ -177,8 +221,8 @@ void SdlSystem::Handle(const SDL_Event& event) {
           Redraw();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          // The key-up of a key held while the focus goes elsewhere never arrives.
-          keys_.ReleaseAll();
+          // The key-up of a key or button held while the focus goes elsewhere never arrives.
+          for (int source = 0; source < KeyLatch::kSources; ++source) keys_.ReleaseAll(source);
           break;
         default:
           break;
@@ -200,6 +244,25 @@ void SdlSystem::Handle(const SDL_Event& event) {
       }
       int vk = VirtualKeyFromSdl(k.sym);
       if (vk != 0) keys_.Down(vk);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenController(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      const int source = ControllerSource(event.cdevice.which);
+      if (source > 0) CloseController(source);
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const int source = ControllerSource(event.cbutton.which);
+      const int vk = VirtualKeyFromPadButton(event.cbutton.button);
+      if (source <= 0 || vk == 0) break;
+      if (event.type == SDL_CONTROLLERBUTTONDOWN)
+        keys_.Down(vk, source);
+      else
+        keys_.Up(vk, source);
       break;
     }
     case SDL_KEYUP: {

@@ -4,6 +4,7 @@
 // message box, and sound through SdlSound.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct _SDL_GameController;
 union SDL_Event;
 
 namespace platform {
@@ -25,6 +27,11 @@ namespace platform {
 // The virtual-key code of an SDL key code (letters by their capital, digits, Space, Esc, Enter, the
 // arrows, ...); 0 for keys the game has no code for.
 int VirtualKeyFromSdl(int32_t sdl_keycode);
+
+// The virtual-key code a game controller button stands for: A and Start the accelerator and start key
+// (Z), B and Back Esc, the d-pad the arrow keys; 0 for the other buttons. The menu's letter keys stay on
+// the keyboard.
+int VirtualKeyFromPadButton(int sdl_button);
 
 // Thrown by the constructor when no window can be opened (no display).
 class NoWindowError : public std::runtime_error {
@@ -68,6 +75,10 @@ class SdlSystem : public System {
 
  private:
   void Handle(const SDL_Event& event);
+  void OpenController(int device_index);
+  // The key source (1..) of a controller's instance id; -1 when it is not open here.
+  int ControllerSource(int32_t instance_id) const;
+  void CloseController(int source);
   // Nanoseconds since the clock's start; the tick is this in whole milliseconds.
   int64_t Now() const;
   // Handles every pending event without waiting.
@@ -92,6 +103,12 @@ class SdlSystem : public System {
   int prescaled_multiple_ = 0;
   FitMode fit_mode_ = FitMode::Fill;
   KeyLatch keys_;
+  // Open game controllers by key source (the keyboard is source 0).
+  struct Controller {
+    _SDL_GameController* handle = nullptr;
+    int32_t instance_id = -1;
+  };
+  std::array<Controller, KeyLatch::kSources> controllers_{};
   std::chrono::steady_clock::time_point clock_start_ = std::chrono::steady_clock::now();
   bool have_deadline_ = false;
   uint32_t deadline_ = 0;  // the tick the current frame wait ends at
