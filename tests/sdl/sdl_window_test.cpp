@@ -492,6 +492,39 @@ TEST_F(SdlWindow, FullScreenTogglesWithF11AndAltEnter) {
   EXPECT_TRUE(sys_->Fullscreen());
 }
 
+// Leaving full screen (here without a window manager) gives the window back its own size and the
+// picture the fit of that size, not the full-screen one.
+TEST_F(SdlWindow, LeavingFullScreenRestoresTheWindowsOwnFit) {
+  const platform::Surface pattern = Pattern();
+  sys_->ShowWindow();
+  sys_->Present(pattern);
+  std::string why;
+  const PictureFit own = FitPicture(640, 480, 640, 480);
+  ASSERT_TRUE(ShowsPattern(GrabWhen([&](const Picture& p) { return ShowsPattern(p, own, pattern, &why); }), own,
+                           pattern, &why))
+      << why;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Key(SDL_KEYDOWN, SDLK_F11);
+    Key(SDL_KEYUP, SDLK_F11);
+    sys_->PumpEvents();
+    ASSERT_TRUE(sys_->Fullscreen());
+    for (int i = 0; i < 20; ++i) {
+      sys_->Present(pattern);
+      sys_->PumpEvents();
+    }
+    Key(SDL_KEYDOWN, SDLK_F11);
+    Key(SDL_KEYUP, SDLK_F11);
+    sys_->PumpEvents();
+    ASSERT_FALSE(sys_->Fullscreen());
+    sys_->Present(pattern);
+    Picture p = GrabWhen([&](const Picture& pic) { return pic.width == 640 && ShowsPattern(pic, own, pattern, &why); });
+    EXPECT_EQ(p.width, 640);
+    EXPECT_EQ(p.height, 480);
+    EXPECT_TRUE(ShowsPattern(p, own, pattern, &why)) << why;
+  }
+}
+
 TEST_F(SdlWindow, OnAVirtualFrameBufferTheSoftwareRendererIsChosenWithoutLoadingOpenGl) {
   EXPECT_EQ(sys_->RendererName(), "software");
   for (const char* lib : {"libGL.so", "libGLX", "libEGL", "_dri.so", "libgallium", "libLLVM"})

@@ -302,8 +302,12 @@ bool SdlSystem::Fullscreen() const {
 void SdlSystem::ToggleFullscreen() {
   if (window_ == nullptr) return;
   bool to_full = !Fullscreen();
+  if (to_full) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
   if (SDL_SetWindowFullscreen(window_, to_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
     SDL_ShowCursor(to_full ? SDL_DISABLE : SDL_ENABLE);
+  // Without a window manager nobody gives the window its own size back, and the renderer would go on
+  // drawing for the full screen inside it: ask for that size again, which also tells the renderer.
+  if (!to_full && windowed_w_ > 0 && windowed_h_ > 0) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
   Redraw();
 }
 

@@ -113,6 +113,8 @@ class SdlSystem : public System {
   bool have_deadline_ = false;
   uint32_t deadline_ = 0;  // the tick the current frame wait ends at
   int64_t overslept_ = 0;
+  int windowed_w_ = 0;  // the window's own size before full screen
+  int windowed_h_ = 0;
   std::unique_ptr<SdlSound> sound_;
 };
 
