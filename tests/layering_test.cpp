@@ -10,7 +10,8 @@ namespace {
 
 // True when the line is an #include of a window, audio or graphics system header.
 bool ContainsForbiddenInclude(const std::string& line) {
-  static const char* const kForbidden[] = {"SDL", "X11/", "windows.h", "mmsystem.h", "alsa/", "pulse/", "GL/"};
+  static const char* const kForbidden[] = {"SDL", "X11/", "windows.h", "mmsystem.h", "alsa/", "pulse/", "GL/",
+                                           "emscripten"};
   size_t hash = line.find_first_not_of(" \t");
   if (hash == std::string::npos || line[hash] != '#') return false;
   size_t word = line.find_first_not_of(" \t", hash + 1);
@@ -26,8 +27,21 @@ TEST(Layering, TheCheckRecognisesSystemIncludes) {
   EXPECT_TRUE(ContainsForbiddenInclude("#include <SDL2/SDL.h>"));
   EXPECT_TRUE(ContainsForbiddenInclude("  #  include \"SDL_mixer.h\""));
   EXPECT_TRUE(ContainsForbiddenInclude("#include <X11/Xlib.h>"));
+  EXPECT_TRUE(ContainsForbiddenInclude("#include <emscripten.h>"));
+  EXPECT_TRUE(ContainsForbiddenInclude("#include <emscripten/html5.h>"));
   EXPECT_FALSE(ContainsForbiddenInclude("#include \"platform/system.h\""));
   EXPECT_FALSE(ContainsForbiddenInclude("// #include <SDL.h> is not allowed here"));
+}
+
+// Every line of the file passes the check.
+void ExpectNoForbiddenInclude(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    EXPECT_FALSE(ContainsForbiddenInclude(line)) << file << ":" << number << ": " << line;
+  }
 }
 
 TEST(Layering, GameFoldersIncludeNoSystemWindowOrAudioHeader) {
@@ -39,14 +53,21 @@ TEST(Layering, GameFoldersIncludeNoSystemWindowOrAudioHeader) {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       if (!entry.is_regular_file()) continue;
       ++files;
-      std::ifstream in(entry.path());
-      std::string line;
-      int number = 0;
-      while (std::getline(in, line)) {
-        ++number;
-        EXPECT_FALSE(ContainsForbiddenInclude(line)) << entry.path() << ":" << number << ": " << line;
-      }
+      ExpectNoForbiddenInclude(entry.path());
     }
+  }
+  EXPECT_GT(files, 0);
+}
+
+// The platform layer's shared pieces (surface, bitmaps, fonts, keys, wave images, ...) serve every
+// backend, so they include no backend's system either; only the backend folders below them do.
+TEST(Layering, SharedPlatformFilesIncludeNoSystemWindowOrAudioHeader) {
+  namespace fs = std::filesystem;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(QUIRVANE_SOURCE_DIR) / "src" / "platform")) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    ExpectNoForbiddenInclude(entry.path());
   }
   EXPECT_GT(files, 0);
 }
