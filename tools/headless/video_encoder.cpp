@@ -28,11 +28,9 @@ struct Container {
 };
 
 constexpr Container kContainers[] = {
-    {".mp4", "mp4", "-c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p",
-     "-c:a aac -b:a 192k -movflags +faststart"},
-    {".mkv", "matroska", "-c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p", "-c:a flac"},
-    {".webm", "webm", "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 4M -pix_fmt yuv420p",
-     "-c:a libopus -b:a 160k -ar 48000"},
+    {".mp4", "mp4", "-c:v libx264 -preset ultrafast -crf 18", "-c:a aac -b:a 192k -movflags +faststart"},
+    {".mkv", "matroska", "-c:v libx264 -preset ultrafast -crf 18", "-c:a flac"},
+    {".webm", "webm", "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 4M", "-c:a libopus -b:a 160k -ar 48000"},
 };
 
 const Container* ContainerOf(const std::string& path) {
@@ -62,6 +60,36 @@ void Remove(const std::string& path) {
 }  // namespace
 
 bool IsVideoPath(const std::string& path) { return ContainerOf(path) != nullptr; }
+
+void ToYuv420(const uint32_t* pixels, int width, int height, uint8_t* out) {
+  // Studio-range BT.601, as video players expect for this size; chroma from each 2 x 2 block's mean.
+  uint8_t* y_plane = out;
+  uint8_t* u_plane = out + static_cast<size_t>(width) * height;
+  uint8_t* v_plane = u_plane + static_cast<size_t>(width / 2) * (height / 2);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const int r = (row[x] >> 16) & 0xFF, g = (row[x] >> 8) & 0xFF, b = row[x] & 0xFF;
+      y_plane[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    }
+  }
+  for (int y = 0; y + 1 < height; y += 2) {
+    for (int x = 0; x + 1 < width; x += 2) {
+      int r = 0, g = 0, b = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const uint32_t p = pixels[static_cast<size_t>(y + dy) * width + x + dx];
+          r += (p >> 16) & 0xFF;
+          g += (p >> 8) & 0xFF;
+          b += p & 0xFF;
+        }
+      r = (r + 2) / 4, g = (g + 2) / 4, b = (b + 2) / 4;
+      const size_t at = static_cast<size_t>(y / 2) * (width / 2) + x / 2;
+      u_plane[at] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+      v_plane[at] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    }
+  }
+}
 
 #if defined(_WIN32)
 
@@ -110,10 +138,15 @@ bool VideoEncoder::Start(const std::string& ffmpeg, const std::string& out_path,
   ffmpeg_ = ffmpeg;
   out_ = out_path;
   video_only_ = video_only_path;
-  frame_bytes_ = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-  const std::string command = Quote(ffmpeg) + " -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt bgr0 -s " +
-                              std::to_string(width) + "x" + std::to_string(height) + " -r 60 -i - " + c->video_codec +
-                              " -f matroska " + Quote(video_only_path);
+  width_ = width;
+  height_ = height;
+  yuv_.assign(static_cast<size_t>(width) * height * 3 / 2, 0);
+  // The frames are handed over as 4:2:0 YUV already (what the encoders take), which saves ffmpeg the
+  // conversion and the pipe two thirds of its bytes.
+  const std::string command = Quote(ffmpeg) + " -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt yuv420p" +
+                              " -color_range tv -colorspace bt470bg -s " + std::to_string(width) + "x" +
+                              std::to_string(height) + " -r 60 -i - " + c->video_codec + " -f matroska " +
+                              Quote(video_only_path);
   // An encoder that gives up must not take the runner with it: a failed write is reported instead.
   signal(SIGPIPE, SIG_IGN);
   pipe_ = popen(command.c_str(), "w");
@@ -126,9 +159,8 @@ bool VideoEncoder::Start(const std::string& ffmpeg, const std::string& out_path,
 
 bool VideoEncoder::WriteFrame(const uint32_t* pixels) {
   if (pipe_ == nullptr || broken_) return false;
-  // 0x00RRGGBB words in memory order are the bytes B, G, R, 0 on a little-endian machine; the raw
-  // format is named that way (bgr0), and the words are written as they lie.
-  if (std::fwrite(pixels, 1, frame_bytes_, pipe_) != frame_bytes_) broken_ = true;
+  ToYuv420(pixels, width_, height_, yuv_.data());
+  if (std::fwrite(yuv_.data(), 1, yuv_.size(), pipe_) != yuv_.size()) broken_ = true;
   return !broken_;
 }
 

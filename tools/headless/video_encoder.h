@@ -3,8 +3,10 @@
 // put together into the output file. Builds for Windows have no video output.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace headless_runner {
 
@@ -13,6 +15,10 @@ std::string FindFfmpeg();
 
 // True for the endings the encoder knows: .mp4, .webm, .mkv (any case).
 bool IsVideoPath(const std::string& path);
+
+// A picture of 0x00RRGGBB words (even width and height) as planar 4:2:0 YUV (studio-range BT.601):
+// width x height luma bytes, then the two quarter-size chroma planes, U before V.
+void ToYuv420(const uint32_t* pixels, int width, int height, uint8_t* out);
 
 class VideoEncoder {
  public:
@@ -30,7 +36,8 @@ class VideoEncoder {
  private:
   std::string ffmpeg_, out_, video_only_;
   std::FILE* pipe_ = nullptr;
-  size_t frame_bytes_ = 0;
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> yuv_;
   bool broken_ = false;
 };
 
