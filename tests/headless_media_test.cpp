@@ -16,6 +16,7 @@
 #include "sound_support.h"
 #include "test_support.h"
 #include "tools/headless/music_synth.h"
+#include "tools/headless/video_encoder.h"
 
 namespace {
 
@@ -115,6 +116,33 @@ TEST(HeadlessVideo, WithoutFfmpegSaysSoAndWritesNothing) {
   EXPECT_NE(output.find("ffmpeg"), std::string::npos) << output;
   EXPECT_NE(output.find("nothing was written"), std::string::npos) << output;
   EXPECT_TRUE(fs::is_empty(out.path())) << "files were written";
+}
+
+// The frames go to the encoder as studio-range BT.601 4:2:0: known colours, and chroma from the mean
+// of each 2 x 2 block.
+TEST(HeadlessVideo, FramesBecomeStudioRangeYuv) {
+  struct ColourCase {
+    uint32_t rgb;
+    int y, u, v;
+  };
+  const ColourCase cases[] = {{0x000000, 16, 128, 128}, {0xFFFFFF, 235, 128, 128}, {0xFF0000, 82, 90, 240},
+                              {0x00FF00, 144, 54, 34},  {0x0000FF, 41, 240, 110}};
+  for (const ColourCase& c : cases) {
+    const std::vector<uint32_t> picture(4 * 2, c.rgb);
+    std::vector<uint8_t> yuv(4 * 2 * 3 / 2);
+    headless_runner::ToYuv420(picture.data(), 4, 2, yuv.data());
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(yuv[i], c.y) << std::hex << c.rgb;
+    EXPECT_EQ(yuv[8], c.u) << std::hex << c.rgb;
+    EXPECT_EQ(yuv[10], c.v) << std::hex << c.rgb;
+  }
+  // Left block black, right block white: each chroma sample belongs to its own block only.
+  const std::vector<uint32_t> halves = {0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0xFFFFFF, 0xFFFFFF};
+  std::vector<uint8_t> yuv(12);
+  headless_runner::ToYuv420(halves.data(), 4, 2, yuv.data());
+  EXPECT_EQ(yuv[0], 16);
+  EXPECT_EQ(yuv[3], 235);
+  EXPECT_EQ(yuv[8], 128);
+  EXPECT_EQ(yuv[9], 128);
 }
 
 TEST(HeadlessMedia, BadOptionsAreUsageErrors) {
