@@ -133,6 +133,23 @@ function menuShot(build, work, ref, entered, shown) {
   return readBmp(shot);
 }
 
+// The length in seconds of a PCM wave file of the game directory (its data chunk over its frame size).
+function waveSeconds(build, file) {
+  const b = fs.readFileSync(path.join(build, 'game', file));
+  let pos = 12, rate = 0, align = 0;
+  while (pos + 8 <= b.length) {
+    const id = b.toString('latin1', pos, pos + 4), size = b.readUInt32LE(pos + 4);
+    if (id === 'fmt ') {
+      rate = b.readUInt32LE(pos + 12);
+      align = b.readUInt16LE(pos + 20);
+    } else if (id === 'data') {
+      return Math.floor(Math.min(size, b.length - pos - 8) / align) / rate;
+    }
+    pos += 8 + size + (size & 1);
+  }
+  throw new Error(`${file} has no data chunk`);
+}
+
 function invalidCourseMessage(build, work) {
   const dir = gameCopy(build, work, 'native-bad-course');
   for (let n = 1; n <= 4; n++) fs.writeFileSync(path.join(dir, `crs0${n}.csd`), Buffer.from([1, 0, 0, 0, 9, 0]));
@@ -142,4 +159,4 @@ function invalidCourseMessage(build, work) {
   return line.slice(line.indexOf(' msgbox ') + 8);
 }
 
-module.exports = { kTitleFrame, kMenuShotAfter, reference, menuShot, invalidCourseMessage };
+module.exports = { kTitleFrame, kMenuShotAfter, reference, menuShot, invalidCourseMessage, waveSeconds };

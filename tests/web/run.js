@@ -206,6 +206,12 @@ async function main() {
       expect(silent.length === 0, `${silent.length} plays of a wave alias did not start a voice (first: ${JSON.stringify(silent[0])})`);
       const effects = race.audio.filter((a) => a.frame >= start.frame && a.frame <= last && a.command === 'effect');
       expect(effects.every((a) => a.started), 'an effect did not start a voice');
+      // The engine aliases hold their whole files, decoded at open.
+      for (const [alias, file] of [['Engine', 'snd/engine.wav'], ['Engine_Air', 'snd/engine_air.wav'], ['Accel_Off', 'snd/acoff.wav']]) {
+        const open = race.audio.find((a) => a.command === 'open' && a.alias === alias);
+        const seconds = native.waveSeconds(o.native, file);
+        expect(open && Math.abs(open.duration - seconds) < 1e-6, `${alias} holds ${open && open.duration} s of ${file}'s ${seconds} s`);
+      }
       const music = race.audio.find((a) => a.command === 'play' && a.kind === 'music');
       expect(music && (music.started || music.waitsForDecoding), 'the race music did not reach the graph');
       return `${web.length} commands, ${played.length} engine plays, ${effects.length} effects`;
