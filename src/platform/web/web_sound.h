@@ -11,20 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web/wave_samples.h"
+
 namespace platform {
 
 // Where a MIDI piece's rendered audio lives, beside it: "snd/bgm1.mid" plays "snd/bgm1.mid.opus".
 inline constexpr const char* kRenderedMusicSuffix = ".opus";
-
-// The samples of a wave image as the browser's audio buffers hold them: one run of frames per
-// channel, full scale = 1.0. False (and nothing filled) for anything CheckWaveImage refuses.
-struct DecodedWave {
-  int channels = 0;
-  int frames = 0;
-  int rate = 0;
-  std::vector<float> samples;  // channel c's frames at [c * frames, (c + 1) * frames)
-};
-bool DecodeWave(const uint8_t* bytes, size_t size, DecodedWave* out);
 
 class WebSound {
  public:
