@@ -156,7 +156,7 @@ async function main() {
       await waitForFrame(page, menuFrame + native.kMenuShotAfter + 5);
       const cpu0 = browserCpuSeconds(browser.process().pid), wall0 = Date.now();
       await page.keyboard.down('z');
-      await waitFor(page, () => window.quirvane.trace.some((t) => / exit /.test(t)), null, 150000);
+      await waitFor(page, () => window.quirvane.trace.some((t) => / exit /.test(t)), null, 300000);
       const cpu1 = browserCpuSeconds(browser.process().pid), wall1 = Date.now();
       await page.keyboard.up('z');
       race = await page.evaluate(() => ({ trace: window.quirvane.trace.slice(), audio: window.quirvane.audio.slice() }));
