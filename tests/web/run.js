@@ -121,6 +121,7 @@ async function main() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: o.chromium, headless: true, args, userDataDir: path.join(work, 'profile'),
+    protocolTimeout: 360000,  // the race is waited for in the page, for up to five minutes
   });
   const ref = native.reference(o.native, work);
   let page = null;
