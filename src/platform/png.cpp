@@ -1,4 +1,4 @@
-// PNG writer: 8-bit RGB, no interlace, every row with filter type 0, one zlib stream in one IDAT chunk.
+// PNG writer: 8-bit RGB or RGBA, no interlace, every row with filter type 0, one zlib stream in one IDAT chunk.
 #include "platform/png.h"
 
 #include <zlib.h>
@@ -30,19 +30,26 @@ void Chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, s
 
 }  // namespace
 
-bool SavePng(const std::string& path, const Surface& surface) {
+namespace {
+
+// alpha: null for RGB, else one opacity per pixel.
+bool Encode(const std::string& path, const Surface& surface, const std::vector<uint8_t>* alpha) {
   const size_t width = static_cast<size_t>(surface.width()), height = static_cast<size_t>(surface.height());
   if (width == 0 || height == 0) return false;
-  const size_t row_bytes = 1 + 3 * width;
+  if (alpha != nullptr && alpha->size() != width * height) return false;
+  const size_t channels = alpha != nullptr ? 4 : 3;
+  const size_t row_bytes = 1 + channels * width;
   std::vector<uint8_t> raw(row_bytes * height);
   for (size_t y = 0; y < height; ++y) {
     uint8_t* row = raw.data() + y * row_bytes;
     row[0] = 0;  // filter: none
     const uint32_t* src = surface.data() + y * width;
     for (size_t x = 0; x < width; ++x) {
-      row[1 + 3 * x] = static_cast<uint8_t>(src[x] >> 16);
-      row[2 + 3 * x] = static_cast<uint8_t>(src[x] >> 8);
-      row[3 + 3 * x] = static_cast<uint8_t>(src[x]);
+      uint8_t* px = row + 1 + channels * x;
+      px[0] = static_cast<uint8_t>(src[x] >> 16);
+      px[1] = static_cast<uint8_t>(src[x] >> 8);
+      px[2] = static_cast<uint8_t>(src[x]);
+      if (alpha != nullptr) px[3] = (*alpha)[y * width + x];
     }
   }
   uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
@@ -53,7 +60,8 @@ bool SavePng(const std::string& path, const Surface& surface) {
   std::vector<uint8_t> header;
   Put32(header, static_cast<uint32_t>(width));
   Put32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, truecolour, deflate, filter 0, no interlace
+  // 8 bits, truecolour (with alpha: 6), deflate, filter 0, no interlace
+  header.insert(header.end(), {8, static_cast<uint8_t>(alpha != nullptr ? 6 : 2), 0, 0, 0});
   Chunk(file, "IHDR", header.data(), header.size());
   Chunk(file, "IDAT", packed.data(), packed_size);
   Chunk(file, "IEND", nullptr, 0);
@@ -63,6 +71,14 @@ bool SavePng(const std::string& path, const Surface& surface) {
   const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
   const bool closed = std::fclose(f) == 0;
   return written && closed;
+}
+
+}  // namespace
+
+bool SavePng(const std::string& path, const Surface& surface) { return Encode(path, surface, nullptr); }
+
+bool SavePng(const std::string& path, const Surface& surface, const std::vector<uint8_t>& alpha) {
+  return Encode(path, surface, &alpha);
 }
 
 }  // namespace platform
