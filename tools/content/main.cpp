@@ -1,11 +1,13 @@
 // quirvane-content OUTDIR: writes the game directory (courses, pictures, sounds, music, ghosts).
 // quirvane-content --icon FILE: writes the game's icon as a Windows icon file.
+// quirvane-content --icons DIR APP_ID: writes it for a desktop's icon theme.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "content/content.h"
+#include "content/icon/desktop_icons.h"
 #include "content/icon/game_icon.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +17,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quirvane-content: icon: %s\n", error.c_str());
     return 1;
   }
+  if (argc == 4 && std::strcmp(argv[1], "--icons") == 0) {
+    std::string error;
+    if (content::BuildDesktopIcons(argv[2], argv[3], &error)) return 0;
+    std::fprintf(stderr, "quirvane-content: icons: %s\n", error.c_str());
+    return 1;
+  }
   if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
     std::fprintf(stderr, "usage: quirvane-content OUTDIR\n"
                          "       quirvane-content --icon FILE\n"
+                         "       quirvane-content --icons DIR APP_ID\n"
                          "Writes the game directory: crs01.csd..crs04.csd, img/, snd/, gst/;\n"
-                         "or the game's icon as a Windows icon file (.ico).\n");
+                         "or the game's icon as a Windows icon file (.ico), or as DIR/SIZExSIZE/apps/APP_ID.png.\n");
     return argc == 2 ? 0 : 2;
   }
   const std::string dir = argv[1];
