@@ -207,6 +207,12 @@ TEST(GameWithoutWindow, CommandLine) {
   const Case cases[] = {
       {"no display", {}, {"DISPLAY=:4031", "SDL_VIDEODRIVER=x11"}, 1, "cannot open the window"},
       {"help", {"--help"}, {}, 0, "Usage: quirvane"},
+      {"version", {"--version"}, {}, 0, "quirvane "},
+      {"unknown option", {"--fast"}, {}, 2, "unknown option --fast"},
+      {"--dir without a directory", {"--dir"}, {}, 2, "--dir needs a directory"},
+      // From the build tree (no installed data beside the executable) --dir only enters the directory.
+      {"--dir that does not exist", {"--dir", "/nonexistent/quirvane"}, {}, 1,
+       "cannot enter the game directory /nonexistent/quirvane"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
