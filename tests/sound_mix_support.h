@@ -220,14 +220,14 @@ inline double Peak(const std::vector<float>& mix) {
   return peak;
 }
 
-// The lag (in frames, within +-reach) at which `sound` placed at `at` matches `mix` best (left channel,
-// normalised correlation over the first `length` frames of the sound).
-inline long BestLag(const std::vector<float>& mix, const std::vector<float>& sound, size_t at, long reach,
-                    size_t length) {
+// The lag (in frames, from `earliest` to `latest`) at which `sound` placed at `at` matches `mix` best
+// (left channel, normalised correlation over the first `length` frames of the sound).
+inline long BestLag(const std::vector<float>& mix, const std::vector<float>& sound, size_t at, long earliest,
+                    long latest, size_t length) {
   length = std::min(length, sound.size() / 2);
   long best_lag = 0;
   double best = -1e300;
-  for (long lag = -reach; lag <= reach; ++lag) {
+  for (long lag = earliest; lag <= latest; ++lag) {
     const long start = static_cast<long>(at) + lag;
     if (start < 0) continue;
     double dot = 0, energy = 0;

@@ -114,7 +114,8 @@ void EachEffectStartsAtItsFrame(const RaceSound& S) {
     std::vector<float> sound = offline_audio::ToMixFormat(pcm);
     for (float& v : sound) v *= gain;
     const size_t at = static_cast<size_t>(e.frame) * kSamplesPerFrame;
-    const long lag = BestLag(S.effects, sound, at, 20 * kMs, 50 * kMs);
+    const long reach = 10 * kMs;
+    const long lag = BestLag(S.effects, sound, at, -reach, reach, 50 * kMs);
     EXPECT_LE(std::labs(lag), static_cast<long>(2 * kMs)) << "effect at frame " << e.frame << " is " << lag << " off";
     ++effects;
   }

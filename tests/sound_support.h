@@ -57,8 +57,12 @@ inline bool ParseWave(const std::string& b, Wave* w, std::string* error) {
       if (w->bits != 16) return fail("not 16-bit");
       const size_t frame = static_cast<size_t>(w->channels) * 2;
       if (size % frame != 0) return fail("data is not whole frames");
-      for (size_t i = 0; i < size; i += frame)
-        w->samples.push_back(static_cast<int16_t>(Le(b, at + 8 + i, 2)) / 32768.0);
+      // The engine samples are minutes long: one pass over the bytes, no call per sample.
+      const size_t count = size / frame;
+      w->samples.resize(count);
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(b.data()) + at + 8;
+      double* out = w->samples.data();
+      for (size_t i = 0; i < count; ++i, p += frame) out[i] = static_cast<int16_t>(p[0] | (p[1] << 8)) / 32768.0;
       if (at + 8 + size != b.size()) return fail("bytes after the data chunk");
       return true;
     }

@@ -133,7 +133,7 @@ TEST(SdlRaceMix, AgreesWithTheOfflineRenderInLevelAndTiming) {
     const std::vector<float> reference(offline_quiet.begin() + static_cast<long>(2 * at),
                                        offline_quiet.begin() + static_cast<long>(2 * std::min(at + 50 * ms,
                                                                                            offline_quiet.size() / 2)));
-    const long lag = BestLag(sdl_quiet.Output(), reference, at, 40 * static_cast<long>(ms), 50 * ms);
+    const long lag = BestLag(sdl_quiet.Output(), reference, at, -10 * static_cast<long>(ms), 2048, 50 * ms);
     EXPECT_GE(lag, -static_cast<long>(ms)) << "effect at frame " << e.frame;
     EXPECT_LE(lag, 1024 + static_cast<long>(ms)) << "effect at frame " << e.frame;
     ++starts;
