@@ -1,7 +1,9 @@
 // Laps, the finish, the records and the standings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -558,3 +560,44 @@ TEST(Ghosts, ModesAndReplay) {
 }
 
 }  // namespace
+
+// Empty ghost slots among the entrants (a missing ghost file before later ones, a car emptied after a
+// new best), finished cars and any progress: the first Entrants places hold each entrant exactly once,
+// frame after frame.
+TEST(Standings, OrderIsAlwaysAPermutationOfTheEntrants) {
+  std::mt19937 rng(16);
+  CourseState course = Lap1000();
+  int frames_with_empty_slot = 0;
+  for (int race_no = 0; race_no < 400; ++race_no) {
+    RaceState race;
+    const int entrants = 1 + static_cast<int>(rng() % 9);
+    std::vector<std::pair<int, float>> progress(entrants);
+    for (auto& p : progress) p = {static_cast<int>(rng() % 3), static_cast<float>(rng() % 1000)};
+    PlaceCars(race, progress);
+    bool empty = false;
+    for (int i = 1; i < entrants; ++i)
+      if (rng() % 3 == 0) race.Cars[i].RecordTime = kNoTime, empty = true;
+    for (int frame = 0; frame < 60; ++frame) {
+      for (int i = 0; i < entrants; ++i) {
+        CarRecord& car = race.Cars[i];
+        if (car.RecordTime >= kUnrankedTime && i > 0) continue;  // an empty slot never moves
+        car.Pos += static_cast<float>(rng() % 40);
+        if (car.Pos >= 1000) car.Pos -= 1000, ++car.Lap;
+        if (car.Lap >= 3 && car.Finished == 0) {
+          car.Finished = 1;
+          car.Place = static_cast<uint8_t>(race.Finishers++);
+        }
+      }
+      // A car emptied in the middle of the race, as car 1 is after the player's first record.
+      if (frame == 30 && entrants > 1 && rng() % 4 == 0) race.Cars[1].RecordTime = kNoTime, empty = true;
+      UpdateStandings(race, course);
+      std::vector<int> order = OrderOf(race);
+      std::sort(order.begin(), order.end());
+      std::vector<int> all(entrants);
+      std::iota(all.begin(), all.end(), 0);
+      ASSERT_EQ(order, all) << "race " << race_no << " frame " << frame;
+      frames_with_empty_slot += empty ? 1 : 0;
+    }
+  }
+  EXPECT_GT(frames_with_empty_slot, 5000);
+}

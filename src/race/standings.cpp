@@ -1,6 +1,6 @@
 // The standings of the cars in the race: finished cars keep their places, the others are ordered by
-// progress (completed laps and distance). Only cars 0 .. Entrants - 1 take part; Order's places
-// Entrants .. 8 keep what the set-up put there.
+// progress (completed laps and distance). Only cars 0 .. Entrants - 1 take part, and Order's first
+// Entrants places always hold each of them once; places Entrants .. 8 keep what the set-up put there.
 #include <cstdint>
 
 #include "app/numbers.h"
@@ -79,6 +79,13 @@ void UpdateStandings(RaceState& race, const CourseState& course) {
     race.Order[j] = static_cast<uint8_t>(i);
     ++placed;
   }
+
+  // 3. The cars that were not placed (empty ghost slots among the entrants) take the places left at
+  //    the end, so that no entry of an earlier frame stays behind and Order(0 .. Entrants - 1) holds
+  //    every entrant exactly once. They keep Place 10.
+  int next = finishers + placed;
+  for (int i = 0; i < entrants && next < entrants; ++i)
+    if (race.Cars[i].Finished != 1 && race.Cars[i].Place == 10) race.Order[next++] = static_cast<uint8_t>(i);
 }
 
 }  // namespace quirvane
