@@ -129,6 +129,7 @@ int Run(int argc, char** argv) {
   if (watch && race == 0) return Usage("--watch needs --race N");
 
   RecordingSystem sys;
+  sys.SetKeepLog(false);  // the log is streamed to --log as it is made, never held
   MediaSession media(media_options);
   if (std::string error; !media.Start(&sys, &error)) {
     std::fprintf(stderr, "quirvane-headless: %s\n", error.c_str());

@@ -182,7 +182,7 @@ void HeadlessSystem::AddLog(const std::string& kind, std::string_view text) {
     line.append(text.data(), text.size());
   }
   if (sink_) sink_(line);
-  log_.push_back(std::move(line));
+  if (keep_log_) log_.push_back(std::move(line));
 }
 
 }  // namespace platform

@@ -46,6 +46,9 @@ class HeadlessSystem : public System {
   void RequestShot(int64_t frame) { shots_[frame]; shot_requested_[frame] = true; }
   // Called for every log line as it is made (besides keeping it).
   void SetLogSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+  // Whether log lines are also kept for Log() (the default). A long run that only streams them to a
+  // sink turns this off, so its memory stays flat however long it runs.
+  void SetKeepLog(bool keep) { keep_log_ = keep; }
   // Direct key control for tests that drive the game step by step: from now on exactly these keys are
   // held (a key not held before went down); they override the timeline.
   void HoldKeys(const std::vector<int>& keys);
@@ -99,6 +102,7 @@ class HeadlessSystem : public System {
   std::map<int64_t, bool> shot_requested_;
   std::vector<std::string> log_;
   std::function<void(const std::string&)> sink_;
+  bool keep_log_ = true;
   std::string caption_;
   bool destroyed_ = false;
   bool finished_ = false;
