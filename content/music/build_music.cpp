@@ -35,7 +35,10 @@ bool BuildMusic(const std::string& dir, std::string* error) {
     music::CompiledSong song;
     std::string why;
     if (!music::CompileScore(text, &song, &why)) {
-      *error = source.string() + ": " + why;
+      // "line N: reason" becomes "FILE:N: reason", the form editors and build logs jump to.
+      if (why.rfind("line ", 0) == 0 && why.find(':') != std::string::npos)
+        why = why.substr(5, why.find(':') - 5) + why.substr(why.find(':'));
+      *error = source.string() + ":" + why;
       return false;
     }
     if (song.seconds < kShortestPiece) {

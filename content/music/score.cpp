@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -12,6 +13,9 @@ namespace content::music {
 namespace {
 
 constexpr int kTicksPerQuarter = 480;
+// The longest piece: far beyond any race, and short enough that every MIDI delta time fits the four
+// bytes a MIDI file allows (2^28 ticks is 139,810 bars).
+constexpr int kMaxBars = 10000;
 constexpr int64_t kBar = 4 * kTicksPerQuarter;  // always 4/4
 constexpr int64_t kStep = kBar / 16;           // drum grid
 constexpr int64_t kDrumLength = kStep / 2;
@@ -112,10 +116,16 @@ std::vector<std::string> Tokens(const std::string& line) {
   return out;
 }
 
+// Every number of a score is at most this large; the callers check their own ranges within it.
+constexpr long kLargestNumber = 1000000;
+
 int ParseInt(const std::string& text, int line, const char* what) {
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0') Fail(line, std::string("bad ") + what + " '" + text + "'");
+  if (errno == ERANGE || v < -kLargestNumber || v > kLargestNumber)
+    Fail(line, std::string(what) + " out of range '" + text + "'");
   return static_cast<int>(v);
 }
 
@@ -127,7 +137,7 @@ int64_t ParseDuration(const std::string& text, int line) {
   while (std::getline(parts, part, '+')) {
     size_t i = 0;
     while (i < part.size() && std::isdigit(static_cast<unsigned char>(part[i]))) ++i;
-    if (i == 0) Fail(line, "bad duration '" + text + "'");
+    if (i == 0 || i > 2) Fail(line, "bad duration '" + text + "'");
     const int base = std::atoi(part.substr(0, i).c_str());
     if (base != 1 && base != 2 && base != 4 && base != 8 && base != 16 && base != 32)
       Fail(line, "bad duration '" + text + "'");
@@ -420,6 +430,8 @@ class Compiler {
     const std::string name = head[1];
     const int bars = ParseInt(head[2], Line(), "bar count");
     if (bars < 1) Fail(Line(), "a section has at least one bar");
+    if (bars > kMaxBars - bars_)
+      Fail(Line(), "the piece would be longer than " + std::to_string(kMaxBars) + " bars");
     const int64_t start = song_ticks_, length = bars * kBar;
     markers_.push_back({start, name});
     const std::vector<size_t> body = BlockBody();
