@@ -334,3 +334,41 @@ TEST(MenuScreen, MissingAtlasEndsTheGameCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The side view far along a long course (scroll 1700, as on the longest course): each of an object's
+// three columns at X - 1, X, X + 1 is rounded on its own, halves to even. Where X falls on a half two
+// columns share a pixel (the later colour wins) and a one-pixel gap shows.
+TEST(MenuScreen, ObjectColumnsAreRoundedOneByOneAtScroll1700) {
+  FixtureDir dir;
+  // Lap 20000; objects at 12345 (X 134.5), 13015 (X 201.5) and 13500 (X 250) when scrolled by 1700.
+  WriteCourse(dir.path(), 1, 20000, {{0, -3000, 0.0f, 20000}},
+              {{12345, 0, 500, 3.0f, 0}, {13015, 0, 500, 3.0f, 0}, {13500, 0, 500, -1.0f, 0}});
+  constexpr int kRight = 170;  // ten pixels a frame
+  constexpr int64_t kAt = 33 + kRight + 3;
+  std::vector<Hold> holds = {StartFromTitle(), {Phase::Menu, 1, 33, 33 + kRight - 1, {VK_RIGHT}},
+                             {Phase::Menu, 1, kAt + 1, kAt + 1, {VK_ESCAPE}}};
+  auto run = Play(dir.path(), {.keys = Holds(holds), .keep_last = [](const Moment& m) {
+                                 return m.phase == Phase::Menu && m.visit == 1 && m.n <= kAt;
+                               }});
+  ASSERT_TRUE(run->last);
+  const Surface& s = *run->last;  // the heading that shows the scroll is off screen by now
+  const uint32_t band = Rgb(150, 170, 250);
+  const uint32_t up[3] = {Rgb(240, 240, 160), Rgb(180, 180, 100), Rgb(120, 120, 40)};
+  const uint32_t down[3] = {Rgb(160, 160, 240), Rgb(100, 100, 180), Rgb(80, 80, 220)};
+  const struct {
+    int x;
+    uint32_t color;
+  } columns[] = {
+      // X 134.5: 133.5 -> 134, 134.5 -> 134, 135.5 -> 136.
+      {133, band}, {134, up[1]}, {135, band}, {136, up[2]}, {137, band},
+      // X 201.5: 200.5 -> 200, 201.5 -> 202, 202.5 -> 202.
+      {199, band}, {200, up[0]}, {201, band}, {202, up[2]}, {203, band},
+      // X 250: three adjacent columns.
+      {248, band}, {249, down[0]}, {250, down[1]}, {251, down[2]}, {252, band},
+  };
+  for (const auto& c : columns) EXPECT_EQ(s.Pixel(c.x, 68), c.color) << "x " << c.x;
+}
+
+}  // namespace

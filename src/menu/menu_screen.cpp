@@ -84,11 +84,14 @@ void Form1::DrawMenuScreen(int32_t Scroll, int16_t WipeWidth) {
     const uint32_t speedUp[3] = {Rgb(240, 240, 160), Rgb(180, 180, 100), Rgb(120, 120, 40)};
     const uint32_t slowDown[3] = {Rgb(160, 160, 240), Rgb(100, 100, 180), Rgb(80, 80, 220)};
     const uint32_t* colors = o.Effect > 0 ? speedUp : slowDown;
-    // The three columns are adjacent: the centre is rounded once and the others sit beside it.
-    const int x = SideX(o.Pos, Scroll);
+    // Three columns at X - 1, X and X + 1, each rounded on its own: where X falls on a half, two of them
+    // round to the same pixel and a one-pixel gap shows beside them.
     const int y1 = SideY(70, static_cast<double>(o.Height) - o.Reach);
     const int y2 = SideY(70, static_cast<double>(o.Height) + o.Reach);
-    for (int c = 0; c < 3; ++c) back.Line(x - 1 + c, y1, x - 1 + c, y2, colors[c]);
+    for (int c = 0; c < 3; ++c) {
+      const int x = SideX(static_cast<double>(o.Pos) + 10.0 * (c - 1), Scroll);
+      back.Line(x, y1, x, y2, colors[c]);
+    }
   }
   const int segments = std::min<int>(SegmentCount, static_cast<int>(Segments.size()));
   for (int i = 0; i < segments; ++i) {
