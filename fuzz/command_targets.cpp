@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "fuzz/targets.h"
-#include "platform/sdl/device_command.h"
+#include "platform/device_command.h"
 
 namespace fuzz_targets {
 

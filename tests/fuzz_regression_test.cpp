@@ -13,13 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The targets of fuzz/targets.h this suite links (the device command parser lives with the SDL backend).
 const fuzz_targets::NamedTarget kSuiteTargets[] = {
     {"course_file", fuzz_targets::CourseFile}, {"course_race", fuzz_targets::CourseRace},
     {"replay_ghost", fuzz_targets::ReplayGhost}, {"replay_player", fuzz_targets::ReplayPlayer},
     {"settings", fuzz_targets::Settings},      {"bmp", fuzz_targets::Bmp},
     {"course_text", fuzz_targets::CourseText}, {"score", fuzz_targets::Score},
     {"key_script", fuzz_targets::KeyScript},   {"wave_image", fuzz_targets::WaveImage},
+    {"device_command", fuzz_targets::DeviceCommand},
 };
 
 TEST(FuzzRegressions, EveryKeptInputRunsClean) {
