@@ -33,7 +33,7 @@ std::string RunOf(int32_t time) { return ReplayBytes(time * 10, 1, time); }
 std::set<std::string> FilesIn(const fs::path& dir) {
   std::set<std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (!e.is_directory()) out.insert(fs::relative(e.path(), dir).string());
+    if (!e.is_directory()) out.insert(fs::relative(e.path(), dir).generic_string());
   return out;
 }
 
