@@ -205,7 +205,7 @@ TEST_P(DesignTable, TheRobustRouteQualifiesWithEveryPedalChangeAFewFramesOff) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Courses, DesignTable, testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Courses, DesignTable, testing::Values(1, 2, 3, 4));
 
 // A beginner who just holds the pedal on the first course beats the slowest of set s.
 TEST(ShippedGhostSets, TheSlowSetsLastGhostsAreBeatenByThePedalHeldOnCourseOne) {

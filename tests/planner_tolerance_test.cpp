@@ -206,7 +206,7 @@ TEST(PlannerTolerance, TheRobustRouteQualifiesMoreOftenThanTheFastestRun) {
   const Lengths w = HoopLengths(course, kRelease);
   ASSERT_FALSE(w.through.empty());
   course_tool::RobustOptions options;
-  options.qualifying = w.slowest_hit;
+  options.qualifying = (w.slowest_hit + w.fastest_miss) / 2;  // every run through the hoop qualifies
   options.jitter = 2;
   options.trials = 40;
   options.top_speeds_below = {};

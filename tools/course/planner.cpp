@@ -217,8 +217,8 @@ class Search {
     return false;
   }
 
-  // What a flight from a take-off comes to, with the pedal held: the road it lands on (255 when it
-  // falls, or flies on until the clock runs out) and the objects hit on the way.
+  // What a car's next flight comes to, with the pedal held: the road it lands on (255 when it falls,
+  // or flies on until the clock runs out) and the objects hit on the way.
   struct Outcome {
     uint8_t road = 255;
     std::array<uint64_t, 4> hits{};
@@ -230,12 +230,14 @@ class Search {
     race_.RaceClock = clock_after;
     pedal_.down = true;
     Outcome o;
+    bool flown = s.on_ground == 0;
     for (int n = 0; n < 1000; ++n) {
       RaceFrameLogic(context_, wipe, 1);
       ++*frames;
       CarState now;
       Store(now);
-      if (now.on_ground != 0 || now.finished != 0) {
+      if (now.finished != 0 || (now.on_ground == 0 && !flown)) flown = true;
+      if (flown && (now.on_ground != 0 || now.finished != 0)) {
         o.road = RoadUnder(now, 255);
         o.hits = now.hits;
         return o;
@@ -245,15 +247,26 @@ class Search {
     o.hits = {};
     return o;
   }
-  // True when the take-off flies the same way for a car margin slower and margin faster (its climb
-  // scaled with its speed, as a ramp throws it).
-  bool Steady(const CarState& s, int32_t clock_after, int16_t& wipe, int64_t* frames) {
-    const Outcome base = Fly(s, clock_after, wipe, frames);
-    for (float d : {-options_.margin, options_.margin}) {
+  // True when a car about to take off (on the road, the frame before) flies the same way when it is
+  // margin slower or faster, and when it is a quarter, half or three quarters of a frame's travel
+  // further back or on (so that it takes off from another point of the ramp's last stretch, as a car a
+  // moment early or late does).
+  bool Steady(const CarState& s, int32_t clock, int16_t& wipe, int64_t* frames) {
+    const Outcome base = Fly(s, clock, wipe, frames);
+    const double v = double(s.speed);
+    const CourseSegment* seg = s.road < course_.SegmentCount ? &course_.Segments[s.road] : nullptr;
+    const double shifts[8][2] = {{-options_.margin, 0}, {options_.margin, 0}, {0, -0.75 * v}, {0, -0.5 * v},
+                                 {0, -0.25 * v},        {0, 0.25 * v},       {0, 0.5 * v},   {0, 0.75 * v}};
+    for (const auto& d : shifts) {
       CarState other = s;
-      other.speed = static_cast<float>(double(s.speed) + d);
-      if (s.speed > 0) other.vert = static_cast<float>((double(s.vert) + 1.0) * double(other.speed) / double(s.speed) - 1.0);
-      if (!(Fly(other, clock_after, wipe, frames) == base)) return false;
+      other.speed = static_cast<float>(double(s.speed) + d[0]);
+      if (d[1] != 0) {
+        const double pos = double(s.pos) + d[1];
+        if (seg == nullptr || pos < seg->Start || pos > double(seg->Start) + seg->Length) continue;
+        other.pos = static_cast<float>(pos);
+        other.height = static_cast<float>((pos - seg->Start) * double(seg->Slope) + seg->BaseHeight);
+      }
+      if (!(Fly(other, clock, wipe, frames) == base)) return false;
     }
     return true;
   }
@@ -416,7 +429,7 @@ Plan Search::Run() {
         // crowds out the cars behind it for the length of its flight.
         if (options_.check_flights && ch.state.on_ground == 0 && s.on_ground != 0 && ch.state.finished == 0 &&
             (!Lands(ch.state, after_clock, wipe, &plan.frames_simulated) ||
-             (options_.margin > 0 && !Steady(ch.state, after_clock, wipe, &plan.frames_simulated))))
+             (options_.margin > 0 && !Steady(s, clock_, wipe, &plan.frames_simulated))))
           continue;
         ch.key = Key(ch.state);
         ch.progress = Progress(ch.state);

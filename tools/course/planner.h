@@ -52,8 +52,9 @@ struct PlanOptions {
   int refine_passes = 3;       // rounds of moving events afterwards (unconstrained runs only)
   int refine_shift = 3;        // ... by up to this many frames, in growing steps
   float press_cap = 0;         // above 0: the pedal is never pressed at or above this speed
-  // Above 0: a take-off is kept only when a car this much slower or faster would fly the same way (land
-  // on the same road, through the same objects): no run hangs on a knife edge at a jump.
+  // Above 0: a take-off is kept only when a car this much slower or faster, or taking off up to three
+  // quarters of a frame earlier or later on the ramp, would fly the same way (land on the same road,
+  // through the same objects): no run hangs on a knife edge at a jump.
   float margin = 0;
   int max_events = 900;        // pedal changes allowed in one run
   std::vector<PedalRule> rules;

@@ -197,7 +197,16 @@ struct Scored {
   std::string from;
 };
 
+// More qualifying tries, then more tries that finish, then a lower median.
+bool MoreTolerant(const JitterStats& a, const JitterStats& b) {
+  if (a.qualified != b.qualified) return a.qualified > b.qualified;
+  if (a.finished != b.finished) return a.finished > b.finished;
+  return a.median < b.median;
+}
+
+// The order routes are chosen by: one that qualifies itself first, then the more tolerant.
 bool Better(const JitterStats& a, const JitterStats& b) {
+  if (a.own_qualifies != b.own_qualifies) return a.own_qualifies;
   if (a.qualified != b.qualified) return a.qualified > b.qualified;
   if (a.finished != b.finished) return a.finished > b.finished;
   return a.median < b.median;
@@ -209,7 +218,9 @@ RobustRoute FindRobustRoute(const CourseData& course, const RobustOptions& optio
   RobustRoute route;
   const int threads = std::max(1, options.threads);
   auto measure = [&](const std::vector<int32_t>& events) {
-    return MeasureJitter(course, events, options.qualifying, options.jitter, options.trials, options.seed, threads);
+    JitterStats s = MeasureJitter(course, events, options.qualifying, options.jitter, options.trials, options.seed, threads);
+    s.own_qualifies = Qualifies(TimeOf(course, events), options.qualifying);
+    return s;
   };
 
   // The starting runs: the planner's, and the planner's with a top speed of its own.
@@ -267,14 +278,16 @@ RobustRoute FindRobustRoute(const CourseData& course, const RobustOptions& optio
       bool moved = false;
       for (int width = 1; width <= 2; ++width) {
         for (size_t i = 0; i + width <= cur.events.size(); ++i) {
-          for (int step : {1, 2, 4, 8}) {
+          for (int step : {1, 2, 4, 8, 16, 32}) {
             for (int d : {-step, step}) {
               std::vector<int32_t> shifts(cur.events.size(), 0);
               for (int w = 0; w < width; ++w) shifts[i + w] = d;
               std::vector<int32_t> trial = ShiftedSchedule(cur.events, shifts);
               if (trial.size() != cur.events.size()) continue;
               const JitterStats s = measure(trial);
-              if (Better(s, cur.stats)) {
+              // The climb follows the share of tries; the route chosen must also qualify itself.
+              if (Better(s, winner.stats)) winner = Scored{trial, s, cur.from};
+              if (MoreTolerant(s, cur.stats)) {
                 cur.events = std::move(trial);
                 cur.stats = s;
                 moved = true;

@@ -29,6 +29,7 @@ struct JitterStats {
   int finished = 0;          // tries that finish at all
   int32_t median = 0;        // median finishing time (300000 for a try that does not finish)
   int32_t worst = 0;         // slowest finishing time
+  bool own_qualifies = false;  // the run itself, unmoved, qualifies (set by the robust search)
   double Share() const { return trials > 0 ? double(qualified) / trials : 0; }
 };
 
@@ -76,10 +77,12 @@ struct RobustRoute {
 };
 
 // Starts from the planner's runs (its best, the runs of its other searches, runs with a top speed of
-// their own and runs with a least gap between pedal changes), moves each pedal change to the middle of the frames over which that run still
-// qualifies, then moves changes and whole lifts while that raises the share of qualifying tries under
-// jitter (or as many, with more tries finishing at all, or as many of those, with a lower median). The
-// route with the largest share wins, by the same order. Deterministic.
+// their own, runs with a least gap between pedal changes and runs with a take-off margin), moves each
+// pedal change to the middle of the frames over which that run still qualifies, then moves changes
+// and whole lifts by 1 to 32 frames while that raises the share of qualifying tries under jitter (or
+// as many, with more tries finishing at all, or as many of those, with a lower median). Of every run
+// measured on the way, the one chosen qualifies itself and has the largest share, by the same order.
+// Deterministic.
 RobustRoute FindRobustRoute(const quirvane::CourseData& course, const RobustOptions& options);
 
 }  // namespace course_tool
