@@ -14,6 +14,7 @@
 #include "data/replay_file.h"
 #include "race/race_logic.h"
 #include "race/race_sim.h"
+#include "race_support.h"
 #include "test_support.h"
 #include "tools/course/planner.h"
 #include "tools/course/tolerance.h"
@@ -22,16 +23,8 @@ namespace {
 
 using namespace quirvane;
 using course_tool::JitterStats;
-
-CourseSegment Seg(int32_t start, int32_t base, float slope, int32_t length) { return {start, base, slope, length}; }
-CourseObject Obj(int32_t pos, int32_t height, int16_t reach, float effect) {
-  CourseObject o;
-  o.Pos = pos;
-  o.Height = height;
-  o.Reach = reach;
-  o.Effect = effect;
-  return o;
-}
+using race_testing::Obj;
+using race_testing::Seg;
 
 // A lap of 5000. A speed-up at the start line takes the first lap to about 28.5 at once; above 25
 // holding the pedal keeps the speed and lifting on the road loses 0.05 a frame. The hoop (a speed-up
