@@ -478,14 +478,16 @@ TEST(Standings, UnrankedSlotsInsideTheEntrantsAreLeftUnplaced) {
   EXPECT_EQ(race.Cars[0].Place, 1);
 }
 
-TEST(Standings, PlayerAloneIsFirstAndOrderBeyondEntrantsKeepsItsSetUp) {
+// The places beyond the entrants hold the other slots from 8 down, never a car that races: the scene
+// walks all nine places, and the set-up's 8 .. 0 left there would draw ghost 1 a second time.
+TEST(Standings, PlayerAloneIsFirstAndThePlacesBeyondHoldTheOtherSlots) {
   RaceState race;
   CourseState course = Lap1000();
   PlaceCars(race, {{0, 500}});
   UpdateStandings(race, course);
   EXPECT_EQ(race.Cars[0].Place, 0);
   EXPECT_EQ(race.Order[0], 0);
-  for (int p = 1; p < 9; ++p) EXPECT_EQ(race.Order[p], 8 - p);
+  for (int p = 1; p < 9; ++p) EXPECT_EQ(race.Order[p], 9 - p);
 }
 
 // ---- ghosts at set-up ----
@@ -563,7 +565,7 @@ TEST(Ghosts, ModesAndReplay) {
 
 // Empty ghost slots among the entrants (a missing ghost file before later ones, a car emptied after a
 // new best), finished cars and any progress: the first Entrants places hold each entrant exactly once,
-// frame after frame.
+// and all nine places every car slot once, frame after frame.
 TEST(Standings, OrderIsAlwaysAPermutationOfTheEntrants) {
   std::mt19937 rng(16);
   CourseState course = Lap1000();
@@ -596,6 +598,11 @@ TEST(Standings, OrderIsAlwaysAPermutationOfTheEntrants) {
       std::vector<int> all(entrants);
       std::iota(all.begin(), all.end(), 0);
       ASSERT_EQ(order, all) << "race " << race_no << " frame " << frame;
+      std::vector<int> slots(race.Order, race.Order + 9);
+      std::sort(slots.begin(), slots.end());
+      std::vector<int> nine(9);
+      std::iota(nine.begin(), nine.end(), 0);
+      ASSERT_EQ(slots, nine) << "all nine places, race " << race_no << " frame " << frame;
       frames_with_empty_slot += empty ? 1 : 0;
     }
   }

@@ -1,6 +1,8 @@
 // The standings of the cars in the race: finished cars keep their places, the others are ordered by
 // progress (completed laps and distance). Only cars 0 .. Entrants - 1 take part, and Order's first
-// Entrants places always hold each of them once; places Entrants .. 8 keep what the set-up put there.
+// Entrants places always hold each of them once; places Entrants .. 8 hold the other car slots, in the
+// descending order the set-up gives them, so that Order always names every slot once and the scene,
+// which walks all nine places, never draws a car twice.
 #include <cstdint>
 
 #include "app/numbers.h"
@@ -86,6 +88,10 @@ void UpdateStandings(RaceState& race, const CourseState& course) {
   int next = finishers + placed;
   for (int i = 0; i < entrants && next < entrants; ++i)
     if (race.Cars[i].Finished != 1 && race.Cars[i].Place == 10) race.Order[next++] = static_cast<uint8_t>(i);
+
+  // 4. The slots outside the standings (empty ones, or ghosts behind a gap in the loaded files) fill the
+  //    remaining places from slot 8 down.
+  for (int k = entrants; k <= 8; ++k) race.Order[k] = static_cast<uint8_t>(8 - (k - entrants));
 }
 
 }  // namespace quirvane
